@@ -1,0 +1,88 @@
+// Error texts of the interpreter and the one way to raise them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quill {
+
+// The single exception type: nothing in the language catches it, main reports it.
+struct error {
+    std::string text;
+};
+
+// One filling of a placeholder: %s takes text, %d an integer, %f a number.
+using messageArg = std::variant<std::string_view, std::int64_t, double>;
+
+// Fills each %s, %d and %f of format in order; %% gives a single percent sign.
+[[nodiscard]] std::string fillMessage(std::string_view format,
+                                      std::initializer_list<messageArg> args);
+
+// Number text of a %f placeholder: six digits after the point, +Inf, -Inf, NaN.
+[[nodiscard]] std::string formatFixed(double num);
+
+[[noreturn]] void raise(std::string_view format, std::initializer_list<messageArg> args = {});
+
+// The formats, by subject, and the messages that fill them.
+namespace msg {
+inline constexpr std::string_view name = "name: %s";
+inline constexpr std::string_view number = "number: %s";
+inline constexpr std::string_view boolean = "bool: %s";
+inline constexpr std::string_view empty = "empty: %s";
+inline constexpr std::string_view list = "list: %s";
+inline constexpr std::string_view listWithText = "list: %s (%s)";
+inline constexpr std::string_view listIndex = "list: %s (%d / %d)";
+inline constexpr std::string_view listRange = "list: %s (%d : %d / %d)";
+inline constexpr std::string_view listOrder = "list: %s (%d : %d)";
+inline constexpr std::string_view value = "value: %s";
+inline constexpr std::string_view string = "string: %s";
+inline constexpr std::string_view script = "script: %s (%s)";
+inline constexpr std::string_view input = "input: %s";
+inline constexpr std::string_view get = "get: %s (%s)";
+inline constexpr std::string_view set = "set: %s (%s)";
+inline constexpr std::string_view integer = "int: %s";
+inline constexpr std::string_view run = "run: %s";
+inline constexpr std::string_view read = "read: %s";
+inline constexpr std::string_view erase = "erase: %s (%s)";
+inline constexpr std::string_view exportName = "export: %s (%s)";
+inline constexpr std::string_view save = "save: %s (%s)";
+inline constexpr std::string_view load = "load: %s (%s)";
+inline constexpr std::string_view div = "div: %s (%f / %f)";
+inline constexpr std::string_view mod = "mod: %s (%f %% %f)";
+inline constexpr std::string_view sqrt = "sqrt: %s (%f)";
+inline constexpr std::string_view eq = "eq: %s";
+inline constexpr std::string_view gt = "gt: %s";
+inline constexpr std::string_view lt = "lt: %s";
+inline constexpr std::string_view word = "word: %s";
+inline constexpr std::string_view join = "join: %s";
+inline constexpr std::string_view first = "first: %s";
+inline constexpr std::string_view last = "last: %s";
+inline constexpr std::string_view butFirst = "butfirst: %s";
+inline constexpr std::string_view butLast = "butlast: %s";
+
+inline constexpr std::string_view invalidName = "invalid name";
+inline constexpr std::string_view invalidNumber = "invalid number";
+inline constexpr std::string_view invalidBool = "invalid bool";
+inline constexpr std::string_view invalidInteger = "invalid integer";
+inline constexpr std::string_view wordOrListExpected = "word or list expected";
+inline constexpr std::string_view emptyWordOrList = "empty word or list";
+inline constexpr std::string_view listExpected = "list expected";
+inline constexpr std::string_view wordExpected = "word expected";
+inline constexpr std::string_view valueExpected = "value expected";
+inline constexpr std::string_view unmatchedBracket = "unmatched bracket";
+inline constexpr std::string_view indexOutOfBound = "index out of bound";
+inline constexpr std::string_view illegalRange = "illegal range";
+inline constexpr std::string_view fileError = "file error";
+inline constexpr std::string_view readError = "read error";
+inline constexpr std::string_view nameNotFound = "name not found";
+inline constexpr std::string_view nameReserved = "name reserved";
+inline constexpr std::string_view unexpectedEnd = "unexpected end of input";
+inline constexpr std::string_view divisionByZero = "division by zero";
+inline constexpr std::string_view negativeSquareRoot = "negative square root";
+inline constexpr std::string_view illegalOperandType = "illegal operand type";
+} // namespace msg
+
+} // namespace quill

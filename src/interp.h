@@ -1,0 +1,35 @@
+// Start-up, the operation table and the evaluation loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "scan.h"
+#include "type.h"
+
+namespace quill {
+
+struct opInfo {
+    std::string_view name;
+    int arity;
+    handler fn; // null for return, which the loop does itself
+};
+
+// What one run of the loop yields.
+struct runResult {
+    value val;
+    bool returned = false;
+};
+
+// Row of a reserved operation name, or -1.
+[[nodiscard]] int reservedRow(std::string_view name);
+[[nodiscard]] const opInfo& reservedOp(int row);
+
+// Evaluates the tokens of source with the chain until the source ends or return is reduced.
+runResult interpret(scanProvider& source, envs& chain);
+
+// Runs the script named on the command line, or standard input.
+int startUp(int argc, char** argv);
+
+} // namespace quill

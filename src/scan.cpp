@@ -1,0 +1,138 @@
+// Token sources over byte streams and over lists of tokens.
+#include "scan.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "error.h"
+
+namespace quill {
+
+namespace {
+
+constexpr std::size_t chunkSize = 65536;
+constexpr int needMore = -1;
+
+// Width of the white-space character at the start of data, 0 when there is none, or needMore
+// when data ends inside what may be one. Every white-space character but the ASCII ones starts
+// with C2, E1, E2 or E3, bytes that never stand inside a valid multi-byte sequence, so testing
+// at every byte finds exactly the white space that decoding character by character would.
+int whiteSpaceWidth(std::string_view data, bool atEnd) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    unsigned char lead = byte(0);
+    if (lead == ' ' || (lead >= 0x09 && lead <= 0x0D)) return 1;
+    int width = lead == 0xC2 ? 2 : (lead >= 0xE1 && lead <= 0xE3) ? 3 : 0;
+    if (width == 0) return 0;
+    if (data.size() < static_cast<std::size_t>(width)) {
+        // a prefix that may still become white space needs the bytes after it
+        bool prefix = data.size() == 1 || (lead == 0xE1 && byte(1) == 0x9A) ||
+                      (lead == 0xE2 && (byte(1) == 0x80 || byte(1) == 0x81)) ||
+                      (lead == 0xE3 && byte(1) == 0x80);
+        return prefix && !atEnd ? needMore : 0;
+    }
+    unsigned char b1 = byte(1);
+    if (lead == 0xC2) return b1 == 0x85 || b1 == 0xA0 ? 2 : 0;
+    unsigned char b2 = byte(2);
+    bool white = false;
+    if (lead == 0xE1) white = b1 == 0x9A && b2 == 0x80; // U+1680
+    if (lead == 0xE2 && b1 == 0x80)                     // U+2000..200A, 2028, 2029, 202F
+        white = (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF;
+    if (lead == 0xE2 && b1 == 0x81) white = b2 == 0x9F; // U+205F
+    if (lead == 0xE3) white = b1 == 0x80 && b2 == 0x80; // U+3000
+    return white ? 3 : 0;
+}
+
+} // namespace
+
+splitResult splitFunc(std::string_view data, bool atEnd) {
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        if (data[pos] == '\n') return {pos + 1, true, pos, 1};
+        int width = whiteSpaceWidth(data.substr(pos), atEnd);
+        if (width == needMore) return {pos, false, 0, 0};
+        if (width == 0) break;
+        pos += static_cast<std::size_t>(width);
+    }
+    if (pos == data.size()) return {pos, false, 0, 0};
+    std::size_t start = pos;
+    while (pos < data.size()) {
+        if (data[pos] == '\n') return {pos, true, start, pos - start};
+        int width = whiteSpaceWidth(data.substr(pos), atEnd);
+        if (width == needMore) break;
+        if (width > 0) return {pos + static_cast<std::size_t>(width), true, start, pos - start};
+        ++pos;
+    }
+    if (atEnd) return {data.size(), true, start, data.size() - start};
+    // white space already skipped stays consumed
+    return {start, false, 0, 0};
+}
+
+streamTokenizer::streamTokenizer(int fd) : fd_(fd), want_(chunkSize) {}
+
+streamTokenizer::streamTokenizer(std::string text)
+    : atEnd_(true), buf_(std::move(text)), want_(chunkSize) {}
+
+void streamTokenizer::readMore() {
+    // drop what is consumed, then read at least as much as is held, so a long token is
+    // scanned again only a logarithmic number of times
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    if (want_ < buf_.size()) want_ = buf_.size();
+    std::size_t held = buf_.size();
+    buf_.resize(held + want_);
+    std::fflush(stdout); // whoever feeds the input may wait for what was printed
+    ssize_t got;
+    do {
+        got = ::read(fd_, buf_.data() + held, want_);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        buf_.resize(held);
+        raise(msg::input, {msg::readError});
+    }
+    buf_.resize(held + static_cast<std::size_t>(got));
+    if (got == 0) atEnd_ = true;
+}
+
+bool streamTokenizer::next() {
+    for (;;) {
+        std::string_view data = std::string_view(buf_).substr(pos_);
+        splitResult cut = splitFunc(data, atEnd_);
+        pos_ += cut.advance;
+        if (cut.token) {
+            token_ = data.substr(cut.start, cut.length);
+            return true;
+        }
+        if (atEnd_) return false;
+        readMore();
+    }
+}
+
+scanProvider scanProvider::overList(texts tokens, std::size_t first, std::size_t last) {
+    scanProvider source(sourceKind::list, streamTokenizer(std::string()));
+    source.list_ = std::move(tokens);
+    source.next_ = first;
+    source.end_ = last;
+    return source;
+}
+
+scanProvider scanProvider::overStream(int fd) {
+    return scanProvider(sourceKind::stream, streamTokenizer(fd));
+}
+
+scanProvider scanProvider::overText(std::string text) {
+    return scanProvider(sourceKind::stream, streamTokenizer(std::move(text)));
+}
+
+bool scanProvider::Scan() {
+    if (kind_ == sourceKind::stream) return scanner_.next();
+    if (next_ >= end_) return false;
+    text_ = (*list_)[next_++];
+    return true;
+}
+
+std::string_view scanProvider::Text() const {
+    return kind_ == sourceKind::stream ? scanner_.token() : text_;
+}
+
+} // namespace quill

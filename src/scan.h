@@ -1,0 +1,70 @@
+// Token sources: a stream of bytes cut at white space, or a ready list of tokens.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "type.h"
+
+namespace quill {
+
+// How splitFunc answers: consume `advance` bytes; when `token` is set, the token is the
+// `length` bytes at `start`. No token before the end of the stream means more data is needed.
+struct splitResult {
+    std::size_t advance = 0;
+    bool token = false;
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+// The rule that cuts UTF-8 text into tokens: runs of non-white-space characters, and each
+// line feed as a token of its own. atEnd tells whether data holds all that is left.
+[[nodiscard]] splitResult splitFunc(std::string_view data, bool atEnd);
+
+// Cuts a file descriptor's bytes, or a text held in memory, into tokens of any length.
+class streamTokenizer {
+  public:
+    explicit streamTokenizer(int fd);
+    explicit streamTokenizer(std::string text);
+    bool next();
+    [[nodiscard]] std::string_view token() const { return token_; }
+
+  private:
+    void readMore();
+
+    int fd_ = -1; // -1: the whole text is in buf_ already
+    bool atEnd_ = false;
+    std::string buf_;
+    std::size_t pos_ = 0; // bytes of buf_ already consumed
+    std::size_t want_;    // size of the next read; grows with a long token
+    std::string_view token_;
+};
+
+enum class sourceKind : std::uint8_t { list, stream };
+
+// The source of tokens for one run of the evaluation loop.
+class scanProvider {
+  public:
+    // Hands out tokens[first] ... tokens[last - 1] in order.
+    static scanProvider overList(texts tokens, std::size_t first, std::size_t last);
+    static scanProvider overStream(int fd);
+    static scanProvider overText(std::string text);
+
+    // Advances to the next token; false once the source is exhausted, and ever after.
+    bool Scan();
+    // The current token; valid until the next Scan.
+    [[nodiscard]] std::string_view Text() const;
+    [[nodiscard]] bool isList() const { return kind_ == sourceKind::list; }
+
+  private:
+    scanProvider(sourceKind kind, streamTokenizer scanner) : kind_(kind), scanner_(std::move(scanner)) {}
+
+    sourceKind kind_;
+    texts list_;
+    std::size_t next_ = 0, end_ = 0;
+    std::string_view text_;
+    streamTokenizer scanner_;
+};
+
+} // namespace quill
