@@ -18,33 +18,33 @@ struct [[nodiscard]] lookup {
 };
 
 // The binding of a bare name in the first entry of the chain that has one, or null.
-[[nodiscard]] const value* findBinding(std::string_view name, const envs& chain);
+[[nodiscard]] const value *findBinding(std::string_view name, const envs &chain);
 
 // Recogniser of a quoted name with an optional index path, on word text.
 [[nodiscard]] bool isNameWithIndexText(std::string_view wordText);
-[[nodiscard]] bool isNameWithIndex(const value& val);
+[[nodiscard]] bool isNameWithIndex(const value &val);
 
 struct nameWithIndex {
     std::string name;
     std::vector<std::string> index;
 };
-[[nodiscard]] nameWithIndex toNameWithIndex(const value& val);
+[[nodiscard]] nameWithIndex toNameWithIndex(const value &val);
 
 // One index term as an integer: digits, or a name whose variable holds an integral number.
-[[nodiscard]] std::int64_t toInt(const value& term, const envs& chain);
+[[nodiscard]] std::int64_t toInt(const value &term, const envs &chain);
 
-lookup getValue(std::string_view text, const envs& chain);
-lookup setValue(std::string_view text, value val, const envs& chain);
+lookup getValue(std::string_view text, const envs &chain);
+lookup setValue(std::string_view text, value val, const envs &chain);
 [[nodiscard]] std::string assign(std::string_view listText, std::span<const std::string> index,
-                                 std::string_view element, const envs& chain);
+                                 std::string_view element, const envs &chain);
 
-value opMake(const opContext& ctx);
-value opThing(const opContext& ctx);
-value opErase(const opContext& ctx);
-value opExport(const opContext& ctx);
-value opErAll(const opContext& ctx);
-value opPoAll(const opContext& ctx);
-value opSave(const opContext& ctx);
-value opLoad(const opContext& ctx);
+value opMake(const opContext &ctx);
+value opThing(const opContext &ctx);
+value opErase(const opContext &ctx);
+value opExport(const opContext &ctx);
+value opErAll(const opContext &ctx);
+value opPoAll(const opContext &ctx);
+value opSave(const opContext &ctx);
+value opLoad(const opContext &ctx);
 
 } // namespace quill

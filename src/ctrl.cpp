@@ -10,21 +10,21 @@ namespace quill {
 namespace {
 
 // Evaluates the tokens of a list without its outer brackets, in the given chain.
-runResult runTokens(const texts& tokens, envs& chain) {
+runResult runTokens(const texts &tokens, envs &chain) {
     std::size_t last = tokens->empty() ? 0 : tokens->size() - 1;
     scanProvider source = scanProvider::overList(tokens, 1, last);
     return interpret(source, chain);
 }
 
-runResult runList(const value& list, envs& chain) {
+runResult runList(const value &list, envs &chain) {
     if (!isList(list)) raise(msg::run, {msg::listExpected});
     return runTokens(list.split, chain);
 }
 
 } // namespace
 
-value callFunction(const value& func, std::string_view name, std::span<value> args,
-                   const envs& chain) {
+value callFunction(const value &func, std::string_view name, std::span<value> args,
+                   const envs &chain) {
     auto local = std::make_shared<environ>();
     // the function's own name first, so a parameter of the same name replaces it
     local->bindings.insert_or_assign(std::string(name), func);
@@ -35,14 +35,14 @@ value callFunction(const value& func, std::string_view name, std::span<value> ar
     return runTokens(func.body, callChain).val;
 }
 
-value opRun(const opContext& ctx) {
+value opRun(const opContext &ctx) {
     runResult inner = runList(ctx.arg[0], ctx.chain);
     ctx.returned = inner.returned;
     return std::move(inner.val);
 }
 
-value opIf(const opContext& ctx) {
-    const value& branch = toBool(ctx.arg[0]) ? ctx.arg[1] : ctx.arg[2];
+value opIf(const opContext &ctx) {
+    const value &branch = toBool(ctx.arg[0]) ? ctx.arg[1] : ctx.arg[2];
     runResult inner = runList(branch, ctx.chain);
     ctx.returned = inner.returned;
     return std::move(inner.val);

@@ -10,10 +10,10 @@ namespace quill {
 
 // Calls func, written under name, with its converted arguments; the return flag of the body
 // stops at the call.
-[[nodiscard]] value callFunction(const value& func, std::string_view name, std::span<value> args,
-                                 const envs& chain);
+[[nodiscard]] value callFunction(const value &func, std::string_view name, std::span<value> args,
+                                 const envs &chain);
 
-value opRun(const opContext& ctx);
-value opIf(const opContext& ctx);
+value opRun(const opContext &ctx);
+value opIf(const opContext &ctx);
 
 } // namespace quill

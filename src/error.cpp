@@ -29,10 +29,13 @@ std::string fillMessage(std::string_view format, std::initializer_list<messageAr
             continue;
         }
         if (next == args.end()) continue;
-        const messageArg& arg = *next++;
-        if (const auto* text = std::get_if<std::string_view>(&arg)) out += *text;
-        else if (const auto* whole = std::get_if<std::int64_t>(&arg)) out += std::to_string(*whole);
-        else out += formatFixed(std::get<double>(arg));
+        const messageArg &arg = *next++;
+        if (const auto *text = std::get_if<std::string_view>(&arg))
+            out += *text;
+        else if (const auto *whole = std::get_if<std::int64_t>(&arg))
+            out += std::to_string(*whole);
+        else
+            out += formatFixed(std::get<double>(arg));
     }
     return out;
 }

@@ -20,27 +20,55 @@ namespace quill {
 namespace {
 
 constexpr std::array<opInfo, 42> reserved{{
-    {"make", 2, opMake},         {"thing", 1, opThing},       {"print", 1, opPrint},
-    {"read", 0, opRead},         {"add", 2, opAdd},           {"sub", 2, opSub},
-    {"mul", 2, opMul},           {"div", 2, opDiv},           {"mod", 2, opMod},
-    {"erase", 1, opErase},       {"isname", 1, opIsName},     {"run", 1, opRun},
-    {"eq", 2, opEq},             {"gt", 2, opGt},             {"lt", 2, opLt},
-    {"and", 2, opAnd},           {"or", 2, opOr},             {"not", 1, opNot},
-    {"if", 3, opIf},             {"isnumber", 1, opIsNumber}, {"isword", 1, opIsWord},
-    {"islist", 1, opIsList},     {"isbool", 1, opIsBool},     {"isempty", 1, opIsEmpty},
-    {"return", 1, nullptr},      {"export", 1, opExport},     {"readlist", 0, opReadList},
-    {"word", 2, opWord},         {"sentence", 2, opSentence}, {"list", 2, opList},
-    {"join", 2, opJoin},         {"first", 1, opFirst},       {"last", 1, opLast},
-    {"butfirst", 1, opButFirst}, {"butlast", 1, opButLast},   {"random", 1, opRandom},
-    {"int", 1, opInt},           {"sqrt", 1, opSqrt},         {"save", 1, opSave},
-    {"load", 1, opLoad},         {"erall", 0, opErAll},       {"poall", 0, opPoAll},
+    {"make", 2, opMake},
+    {"thing", 1, opThing},
+    {"print", 1, opPrint},
+    {"read", 0, opRead},
+    {"add", 2, opAdd},
+    {"sub", 2, opSub},
+    {"mul", 2, opMul},
+    {"div", 2, opDiv},
+    {"mod", 2, opMod},
+    {"erase", 1, opErase},
+    {"isname", 1, opIsName},
+    {"run", 1, opRun},
+    {"eq", 2, opEq},
+    {"gt", 2, opGt},
+    {"lt", 2, opLt},
+    {"and", 2, opAnd},
+    {"or", 2, opOr},
+    {"not", 1, opNot},
+    {"if", 3, opIf},
+    {"isnumber", 1, opIsNumber},
+    {"isword", 1, opIsWord},
+    {"islist", 1, opIsList},
+    {"isbool", 1, opIsBool},
+    {"isempty", 1, opIsEmpty},
+    {"return", 1, nullptr},
+    {"export", 1, opExport},
+    {"readlist", 0, opReadList},
+    {"word", 2, opWord},
+    {"sentence", 2, opSentence},
+    {"list", 2, opList},
+    {"join", 2, opJoin},
+    {"first", 1, opFirst},
+    {"last", 1, opLast},
+    {"butfirst", 1, opButFirst},
+    {"butlast", 1, opButLast},
+    {"random", 1, opRandom},
+    {"int", 1, opInt},
+    {"sqrt", 1, opSqrt},
+    {"save", 1, opSave},
+    {"load", 1, opLoad},
+    {"erall", 0, opErAll},
+    {"poall", 0, opPoAll},
 }};
 
 // How the reduction pass sees a stack item, worked out once when it is stacked.
-constexpr std::int16_t notName = -1; // never reduced or called
+constexpr std::int16_t notName = -1;   // never reduced or called
 constexpr std::int16_t plainName = -2; // offered to the function-call rule
 
-std::int16_t classify(const value& item) {
+std::int16_t classify(const value &item) {
     if (!isBareName(item.word)) return notName;
     int row = reservedRow(item.word);
     return row >= 0 ? static_cast<std::int16_t>(row) : plainName;
@@ -49,16 +77,19 @@ std::int16_t classify(const value& item) {
 // One run of the loop: its stack, its flags, its source and chain.
 class evaluation {
   public:
-    evaluation(scanProvider& source, envs& chain) : source_(source), chain_(chain) {}
+    evaluation(scanProvider &source, envs &chain) : source_(source), chain_(chain) {}
 
     runResult run() {
         while (!returned_ && source_.Scan()) {
             std::string_view token = source_.Text();
             // an empty token (list text with two spaces in a row) pushes nothing
             if (token.empty() || token == "\n") continue;
-            if (token[0] == ':') push(colonLookup(token));
-            else if (token[0] == '[') push(rawValue(assembleList(token)));
-            else push(rawValue(std::string(token)));
+            if (token[0] == ':')
+                push(colonLookup(token));
+            else if (token[0] == '[')
+                push(rawValue(assembleList(token)));
+            else
+                push(rawValue(std::string(token)));
             reduce();
         }
         if (items_.empty()) return {emptyListValue(), returned_};
@@ -124,9 +155,11 @@ class evaluation {
                 if (backslashes % 2 == 1) --closing;
             }
             std::string_view middle = token.substr(leading, token.size() - leading - closing);
-            for (std::size_t k = 0; k < leading; ++k) piece("[");
+            for (std::size_t k = 0; k < leading; ++k)
+                piece("[");
             if (!middle.empty()) piece(middle);
-            for (std::size_t k = 0; k < closing; ++k) piece("]");
+            for (std::size_t k = 0; k < closing; ++k)
+                piece("]");
             depth += static_cast<std::int64_t>(leading) - static_cast<std::int64_t>(closing);
             if (depth < 0) raise(msg::list, {msg::unmatchedBracket});
             if (depth == 0) return text;
@@ -146,7 +179,7 @@ class evaluation {
                 if (kind == notName) continue;
                 std::size_t above = items_.size() - i - 1;
                 if (kind >= 0) {
-                    const opInfo& op = reserved[static_cast<std::size_t>(kind)];
+                    const opInfo &op = reserved[static_cast<std::size_t>(kind)];
                     auto arity = static_cast<std::size_t>(op.arity);
                     if (above < arity) break;
                     convertAbove(i);
@@ -162,7 +195,7 @@ class evaluation {
                     updated = true;
                     continue;
                 }
-                const value* found = findBinding(items_[i].word, chain_);
+                const value *found = findBinding(items_[i].word, chain_);
                 if (!found || !isFunction(*found)) continue;
                 value func = *found; // the call may change the environment that holds it
                 std::size_t arity = func.param->size();
@@ -175,8 +208,8 @@ class evaluation {
         }
     }
 
-    scanProvider& source_;
-    envs& chain_;
+    scanProvider &source_;
+    envs &chain_;
     std::vector<value> items_;
     std::vector<std::int16_t> kinds_;
     bool returned_ = false;
@@ -195,11 +228,11 @@ int reservedRow(std::string_view name) {
     return found == rows.end() ? -1 : found->second;
 }
 
-const opInfo& reservedOp(int row) { return reserved[static_cast<std::size_t>(row)]; }
+const opInfo &reservedOp(int row) { return reserved[static_cast<std::size_t>(row)]; }
 
-runResult interpret(scanProvider& source, envs& chain) { return evaluation(source, chain).run(); }
+runResult interpret(scanProvider &source, envs &chain) { return evaluation(source, chain).run(); }
 
-int startUp(int argc, char** argv) {
+int startUp(int argc, char **argv) {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     seedRandom(static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));

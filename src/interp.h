@@ -24,12 +24,12 @@ struct runResult {
 
 // Row of a reserved operation name, or -1.
 [[nodiscard]] int reservedRow(std::string_view name);
-[[nodiscard]] const opInfo& reservedOp(int row);
+[[nodiscard]] const opInfo &reservedOp(int row);
 
 // Evaluates the tokens of source with the chain until the source ends or return is reduced.
-runResult interpret(scanProvider& source, envs& chain);
+runResult interpret(scanProvider &source, envs &chain);
 
 // Runs the script named on the command line, or standard input.
-int startUp(int argc, char** argv);
+int startUp(int argc, char **argv);
 
 } // namespace quill

@@ -11,7 +11,7 @@ namespace quill {
 namespace {
 
 // A list as the user sees it: no space inside its brackets, escapes removed.
-std::string listForm(const value& val) {
+std::string listForm(const value &val) {
     std::string text = makeList(*val.list);
     std::string out;
     std::string_view previous;
@@ -31,25 +31,28 @@ std::string listForm(const value& val) {
 
 } // namespace
 
-std::string printedText(const value& val) {
+std::string printedText(const value &val) {
     switch (val.tp) {
-    case valueType::typeWord: return escapeWord(std::string_view(val.word).substr(1));
-    case valueType::typeList: return listForm(val);
+    case valueType::typeWord:
+        return escapeWord(std::string_view(val.word).substr(1));
+    case valueType::typeList:
+        return listForm(val);
     case valueType::typeNumber:
     case valueType::typeBool:
-    case valueType::typeUnknown: break;
+    case valueType::typeUnknown:
+        break;
     }
     return toString(val);
 }
 
-value opPrint(const opContext& ctx) {
+value opPrint(const opContext &ctx) {
     std::string line = printedText(ctx.arg[0]);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     return ctx.arg[0];
 }
 
-value opRead(const opContext& ctx) {
+value opRead(const opContext &ctx) {
     do {
         if (!ctx.source.Scan()) raise(msg::read, {msg::unexpectedEnd});
     } while (ctx.source.Text() == "\n");
@@ -58,7 +61,7 @@ value opRead(const opContext& ctx) {
     return rawValue(std::move(text));
 }
 
-value opReadList(const opContext& ctx) {
+value opReadList(const opContext &ctx) {
     std::vector<std::string> elements;
     bool firstToken = true;
     while (ctx.source.Scan()) {

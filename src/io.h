@@ -6,10 +6,10 @@
 namespace quill {
 
 // The text print writes for a value, without the line end.
-[[nodiscard]] std::string printedText(const value& val);
+[[nodiscard]] std::string printedText(const value &val);
 
-value opPrint(const opContext& ctx);
-value opRead(const opContext& ctx);
-value opReadList(const opContext& ctx);
+value opPrint(const opContext &ctx);
+value opRead(const opContext &ctx);
+value opReadList(const opContext &ctx);
 
 } // namespace quill

@@ -18,13 +18,13 @@ namespace quill {
 [[nodiscard]] std::string spliceList(std::span<const std::string> list, std::int64_t index,
                                      std::int64_t cnt, std::span<const std::string> val);
 
-value opWord(const opContext& ctx);
-value opSentence(const opContext& ctx);
-value opList(const opContext& ctx);
-value opJoin(const opContext& ctx);
-value opFirst(const opContext& ctx);
-value opLast(const opContext& ctx);
-value opButFirst(const opContext& ctx);
-value opButLast(const opContext& ctx);
+value opWord(const opContext &ctx);
+value opSentence(const opContext &ctx);
+value opList(const opContext &ctx);
+value opJoin(const opContext &ctx);
+value opFirst(const opContext &ctx);
+value opLast(const opContext &ctx);
+value opButFirst(const opContext &ctx);
+value opButLast(const opContext &ctx);
 
 } // namespace quill

@@ -6,14 +6,14 @@
 #include "error.h"
 #include "interp.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     try {
         return quill::startUp(argc, argv);
-    } catch (const quill::error& e) {
+    } catch (const quill::error &e) {
         std::fflush(stdout);
         std::string line = "panic: " + e.text + "\n"; // the text may hold any byte
         std::fwrite(line.data(), 1, line.size(), stderr);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         std::fflush(stdout);
         std::fputs("panic: out of memory\n", stderr);
     }

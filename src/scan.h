@@ -58,7 +58,8 @@ class scanProvider {
     [[nodiscard]] bool isList() const { return kind_ == sourceKind::list; }
 
   private:
-    scanProvider(sourceKind kind, streamTokenizer scanner) : kind_(kind), scanner_(std::move(scanner)) {}
+    scanProvider(sourceKind kind, streamTokenizer scanner)
+        : kind_(kind), scanner_(std::move(scanner)) {}
 
     sourceKind kind_;
     texts list_;

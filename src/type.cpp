@@ -67,8 +67,10 @@ class numberReader {
     bool exponent(char marker) {
         if (!(peek(marker) || peek(static_cast<char>(marker - 'a' + 'A')))) return false;
         clean_ += marker;
-        if (peek('+')) clean_ += '+';
-        else if (peek('-')) clean_ += '-';
+        if (peek('+'))
+            clean_ += '+';
+        else if (peek('-'))
+            clean_ += '-';
         return digits(false, false) > 0;
     }
 
@@ -81,7 +83,7 @@ class numberReader {
     }
 
     bool atEnd() const { return pos_ == text_.size(); }
-    const std::string& clean() const { return clean_; }
+    const std::string &clean() const { return clean_; }
 
   private:
     std::string_view text_;
@@ -104,7 +106,7 @@ std::optional<double> readMagnitude(std::string_view text) {
     }
     if (!reader.atEnd()) return std::nullopt;
 
-    const std::string& clean = reader.clean();
+    const std::string &clean = reader.clean();
     double num = 0;
     auto format = hex ? std::chars_format::hex : std::chars_format::general;
     auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), num, format);
@@ -121,7 +123,7 @@ std::optional<double> readMagnitude(std::string_view text) {
 
 const std::string emptyWordText = "\"";
 
-std::string_view textOf(const value& val) {
+std::string_view textOf(const value &val) {
     std::string_view text = val.word;
     if (isWord(val)) text.remove_prefix(1);
     return text;
@@ -137,7 +139,7 @@ std::optional<bool> boolOfText(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<bool> boolOf(const value& val) {
+std::optional<bool> boolOf(const value &val) {
     if (val.tp == valueType::typeBool) return val.b;
     if (val.tp == valueType::typeNumber) {
         if (val.num == 0) return false;
@@ -147,7 +149,7 @@ std::optional<bool> boolOf(const value& val) {
     return boolOfText(textOf(val));
 }
 
-std::optional<double> numberOf(const value& val) {
+std::optional<double> numberOf(const value &val) {
     if (val.tp == valueType::typeNumber) return val.num;
     return parseNumber(textOf(val));
 }
@@ -180,8 +182,8 @@ std::string formatNumber(double num) {
 
     // Shortest round-trip digits, as d.ddde±x; the layout around them is ours.
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(num),
-                                   std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(num), std::chars_format::scientific);
     std::string_view sci(buf, static_cast<std::size_t>(end - buf));
     std::size_t e = sci.find('e');
     std::string digits;
@@ -265,7 +267,8 @@ value parseWord(std::string_view token) {
         if (text[1] == '[') text.insert(1, 1, '\\');
         if (text.back() == ']') {
             std::size_t backslashes = 0;
-            for (std::size_t i = text.size() - 1; i > 0 && text[i - 1] == '\\'; --i) ++backslashes;
+            for (std::size_t i = text.size() - 1; i > 0 && text[i - 1] == '\\'; --i)
+                ++backslashes;
             if (backslashes % 2 == 0) text.insert(text.size() - 1, 1, '\\');
         }
     }
@@ -286,11 +289,12 @@ std::string escapeWord(std::string_view text) {
 
 std::string makeList(std::span<const std::string> elements) {
     std::size_t size = 3;
-    for (const auto& e : elements) size += e.size() + 1;
+    for (const auto &e : elements)
+        size += e.size() + 1;
     std::string out;
     out.reserve(size);
     out += '[';
-    for (const auto& e : elements) {
+    for (const auto &e : elements) {
         out += ' ';
         out += e;
     }
@@ -313,9 +317,11 @@ listParts parseList(std::string_view text) {
     int depth = 0;
     std::size_t first = 1;
     for (std::size_t k = 1; k + 1 < parts.tokens.size(); ++k) {
-        const std::string& token = parts.tokens[k];
-        if (token == "[") ++depth;
-        else if (token == "]") --depth;
+        const std::string &token = parts.tokens[k];
+        if (token == "[")
+            ++depth;
+        else if (token == "]")
+            --depth;
         if (depth == 0) {
             std::size_t end = starts[k] + token.size();
             parts.elements.emplace_back(text.substr(starts[first], end - starts[first]));
@@ -336,54 +342,54 @@ bool isNameText(std::string_view wordText) {
     return !wordText.empty() && wordText[0] == '"' && isBareName(wordText.substr(1));
 }
 
-bool isWord(const value& val) {
+bool isWord(const value &val) {
     return val.tp == valueType::typeWord || (!val.word.empty() && val.word[0] == '"');
 }
 
-bool isList(const value& val) {
+bool isList(const value &val) {
     return val.tp == valueType::typeList || (!val.word.empty() && val.word[0] == '[');
 }
 
-bool isName(const value& val) { return isNameText(val.word); }
+bool isName(const value &val) { return isNameText(val.word); }
 
-std::string_view toName(const value& val) {
+std::string_view toName(const value &val) {
     if (!isName(val)) raise(msg::name, {msg::invalidName});
     return std::string_view(val.word).substr(1);
 }
 
-bool isNumber(const value& val) { return numberOf(val).has_value(); }
+bool isNumber(const value &val) { return numberOf(val).has_value(); }
 
-double toNumber(const value& val) {
+double toNumber(const value &val) {
     auto num = numberOf(val);
     if (!num) raise(msg::number, {msg::invalidNumber});
     return *num;
 }
 
-bool isBool(const value& val) { return boolOf(val).has_value(); }
+bool isBool(const value &val) { return boolOf(val).has_value(); }
 
-bool toBool(const value& val) {
+bool toBool(const value &val) {
     auto b = boolOf(val);
     if (!b) raise(msg::boolean, {msg::invalidBool});
     return *b;
 }
 
-bool isEmpty(const value& val) {
+bool isEmpty(const value &val) {
     if (val.tp == valueType::typeWord) return val.word == emptyWordText;
     if (val.tp == valueType::typeList) return val.list->empty();
     raise(msg::empty, {msg::wordOrListExpected});
 }
 
-bool isFunction(const value& val) { return val.param != nullptr; }
+bool isFunction(const value &val) { return val.param != nullptr; }
 
-value parseFunc(std::string_view text, const std::shared_ptr<environ>& env) {
+value parseFunc(std::string_view text, const std::shared_ptr<environ> &env) {
     listParts parts = parseList(text);
     value val;
     val.tp = valueType::typeList;
-    bool functionShape = parts.elements.size() == 2 && parts.elements[0][0] == '[' &&
-                         parts.elements[1][0] == '[';
+    bool functionShape =
+        parts.elements.size() == 2 && parts.elements[0][0] == '[' && parts.elements[1][0] == '[';
     if (functionShape) {
         std::vector<std::string> params = parseList(parts.elements[0]).elements;
-        for (const auto& p : params)
+        for (const auto &p : params)
             if (!isBareName(p)) functionShape = false;
         if (functionShape) {
             val.param = share(std::move(params));
@@ -396,7 +402,7 @@ value parseFunc(std::string_view text, const std::shared_ptr<environ>& env) {
     return val;
 }
 
-value toValue(value val, const std::shared_ptr<environ>& env) {
+value toValue(value val, const std::shared_ptr<environ> &env) {
     if (val.tp != valueType::typeUnknown) return val;
     // numbers first: "12 is the number 12, not a word
     if (auto num = numberOf(val)) return numberValue(*num);
@@ -406,22 +412,27 @@ value toValue(value val, const std::shared_ptr<environ>& env) {
     raise(msg::value, {msg::valueExpected});
 }
 
-std::string toString(const value& val) {
+std::string toString(const value &val) {
     switch (val.tp) {
-    case valueType::typeNumber: return formatNumber(val.num);
-    case valueType::typeWord: return val.word.substr(1);
-    case valueType::typeList: return makeList(*val.list);
-    case valueType::typeBool: return val.b ? "true" : "false";
-    case valueType::typeUnknown: break;
+    case valueType::typeNumber:
+        return formatNumber(val.num);
+    case valueType::typeWord:
+        return val.word.substr(1);
+    case valueType::typeList:
+        return makeList(*val.list);
+    case valueType::typeBool:
+        return val.b ? "true" : "false";
+    case valueType::typeUnknown:
+        break;
     }
     raise(msg::string, {msg::valueExpected});
 }
 
-value opIsName(const opContext& ctx) { return boolValue(isName(ctx.arg[0])); }
-value opIsNumber(const opContext& ctx) { return boolValue(isNumber(ctx.arg[0])); }
-value opIsWord(const opContext& ctx) { return boolValue(isWord(ctx.arg[0])); }
-value opIsList(const opContext& ctx) { return boolValue(isList(ctx.arg[0])); }
-value opIsBool(const opContext& ctx) { return boolValue(isBool(ctx.arg[0])); }
-value opIsEmpty(const opContext& ctx) { return boolValue(isEmpty(ctx.arg[0])); }
+value opIsName(const opContext &ctx) { return boolValue(isName(ctx.arg[0])); }
+value opIsNumber(const opContext &ctx) { return boolValue(isNumber(ctx.arg[0])); }
+value opIsWord(const opContext &ctx) { return boolValue(isWord(ctx.arg[0])); }
+value opIsList(const opContext &ctx) { return boolValue(isList(ctx.arg[0])); }
+value opIsBool(const opContext &ctx) { return boolValue(isBool(ctx.arg[0])); }
+value opIsEmpty(const opContext &ctx) { return boolValue(isEmpty(ctx.arg[0])); }
 
 } // namespace quill

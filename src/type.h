@@ -26,11 +26,11 @@ struct environ;
 struct value {
     valueType tp = valueType::typeUnknown;
     double num = 0;
-    std::string word; // word text of a word, or the text of an unconverted value
-    texts list;       // elements of a list
-    texts split;      // every token of a list's text, outer brackets included
-    texts param;      // parameter names of a function; null for every other value
-    texts body;       // tokens of a function's body, its outer brackets included
+    std::string word;             // word text of a word, or the text of an unconverted value
+    texts list;                   // elements of a list
+    texts split;                  // every token of a list's text, outer brackets included
+    texts param;                  // parameter names of a function; null for every other value
+    texts body;                   // tokens of a function's body, its outer brackets included
     std::shared_ptr<environ> env; // the environment a function value captured
     bool b = false;
 };
@@ -56,12 +56,12 @@ class scanProvider;
 // that reduced it, that loop's chain, and the loop's return flag.
 struct opContext {
     std::span<value> arg;
-    scanProvider& source;
-    envs& chain;
-    bool& returned;
+    scanProvider &source;
+    envs &chain;
+    bool &returned;
 };
 
-using handler = value (*)(const opContext&);
+using handler = value (*)(const opContext &);
 
 // Number text.
 [[nodiscard]] std::optional<double> parseNumber(std::string_view text);
@@ -91,30 +91,30 @@ struct listParts {
 [[nodiscard]] bool isBareName(std::string_view text);
 
 // Tests and conversions.
-[[nodiscard]] bool isWord(const value& val);
-[[nodiscard]] bool isList(const value& val);
-[[nodiscard]] bool isName(const value& val);
-[[nodiscard]] std::string_view toName(const value& val);
-[[nodiscard]] bool isNumber(const value& val);
-[[nodiscard]] double toNumber(const value& val);
-[[nodiscard]] bool isBool(const value& val);
-[[nodiscard]] bool toBool(const value& val);
-[[nodiscard]] bool isEmpty(const value& val);
-[[nodiscard]] bool isFunction(const value& val);
+[[nodiscard]] bool isWord(const value &val);
+[[nodiscard]] bool isList(const value &val);
+[[nodiscard]] bool isName(const value &val);
+[[nodiscard]] std::string_view toName(const value &val);
+[[nodiscard]] bool isNumber(const value &val);
+[[nodiscard]] double toNumber(const value &val);
+[[nodiscard]] bool isBool(const value &val);
+[[nodiscard]] bool toBool(const value &val);
+[[nodiscard]] bool isEmpty(const value &val);
+[[nodiscard]] bool isFunction(const value &val);
 
 // Gives an unconverted value its type; a list of function shape captures a copy of env.
-[[nodiscard]] value toValue(value val, const std::shared_ptr<environ>& env);
+[[nodiscard]] value toValue(value val, const std::shared_ptr<environ> &env);
 // The element text of a value.
-[[nodiscard]] std::string toString(const value& val);
+[[nodiscard]] std::string toString(const value &val);
 // A list text as a list value, or as a function value capturing a copy of env.
-[[nodiscard]] value parseFunc(std::string_view text, const std::shared_ptr<environ>& env);
+[[nodiscard]] value parseFunc(std::string_view text, const std::shared_ptr<environ> &env);
 
 // The type-test operations.
-value opIsName(const opContext& ctx);
-value opIsNumber(const opContext& ctx);
-value opIsWord(const opContext& ctx);
-value opIsList(const opContext& ctx);
-value opIsBool(const opContext& ctx);
-value opIsEmpty(const opContext& ctx);
+value opIsName(const opContext &ctx);
+value opIsNumber(const opContext &ctx);
+value opIsWord(const opContext &ctx);
+value opIsList(const opContext &ctx);
+value opIsBool(const opContext &ctx);
+value opIsEmpty(const opContext &ctx);
 
 } // namespace quill

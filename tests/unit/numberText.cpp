@@ -46,7 +46,8 @@ TEST(numberText, writesShortestText) {
         {120, "120"},
         {0.012, "0.012"},
     };
-    for (auto [num, text] : cases) EXPECT_EQ(formatNumber(num), text) << text;
+    for (auto [num, text] : cases)
+        EXPECT_EQ(formatNumber(num), text) << text;
 }
 
 TEST(numberText, readsEveryForm) {
@@ -54,13 +55,31 @@ TEST(numberText, readsEveryForm) {
         std::string_view text;
         double num;
     } const cases[] = {
-        {"7", 7},           {"007", 7},         {"7.", 7},         {".7", 0.7},
-        {"7.25", 7.25},     {"+5", 5},          {"-5", -5},        {"1E3", 1000},
-        {"1e+06", 1e6},     {"1e-2", 0.01},     {"1_000", 1000},   {"1e1_0", 1e10},
-        {"0x10p0", 16},     {"0x1.8p1", 3},     {"0x1p-2", 0.25},  {"0X1P4", 16},
-        {"0x_1p0", 1},      {"-0x1p0", -1},     {"0xA_Fp0", 175},  {"1e-400", 0},
-        {"5e-324", 5e-324}, {"inf", HUGE_VAL},  {"-Infinity", -HUGE_VAL},
-        {"+INF", HUGE_VAL}, {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"7", 7},
+        {"007", 7},
+        {"7.", 7},
+        {".7", 0.7},
+        {"7.25", 7.25},
+        {"+5", 5},
+        {"-5", -5},
+        {"1E3", 1000},
+        {"1e+06", 1e6},
+        {"1e-2", 0.01},
+        {"1_000", 1000},
+        {"1e1_0", 1e10},
+        {"0x10p0", 16},
+        {"0x1.8p1", 3},
+        {"0x1p-2", 0.25},
+        {"0X1P4", 16},
+        {"0x_1p0", 1},
+        {"-0x1p0", -1},
+        {"0xA_Fp0", 175},
+        {"1e-400", 0},
+        {"5e-324", 5e-324},
+        {"inf", HUGE_VAL},
+        {"-Infinity", -HUGE_VAL},
+        {"+INF", HUGE_VAL},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (auto [text, num] : cases) {
         auto got = parseNumber(text);
@@ -75,10 +94,10 @@ TEST(numberText, readsEveryForm) {
 
 TEST(numberText, rejectsWhatIsNoNumber) {
     for (std::string_view text :
-         {"", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", "12abc", " 12", "12 ", "0x10", "0x",
-          "0xp1", "0x1p", "in", "infin", "infinityx", "+nan", "-nan", "_1", "1_", "1__0", "1_.5",
-          "1._5", "1_e5", "1e_5", "1e309", "-1e400", "0x1p1024", "--1", "+-1", "1e1.5", "0x1.8",
-          "0b1", "1,5"})
+         {"",      "+",      "-",        ".",   "e5",   "1e",    "1e+",   "1.2.3", "12abc",
+          " 12",   "12 ",    "0x10",     "0x",  "0xp1", "0x1p",  "in",    "infin", "infinityx",
+          "+nan",  "-nan",   "_1",       "1_",  "1__0", "1_.5",  "1._5",  "1_e5",  "1e_5",
+          "1e309", "-1e400", "0x1p1024", "--1", "+-1",  "1e1.5", "0x1.8", "0b1",   "1,5"})
         EXPECT_FALSE(parseNumber(text).has_value()) << '"' << text << '"';
 }
 
@@ -88,7 +107,7 @@ TEST(numberText, agreesWithTheCorpus) {
     std::filesystem::path dir = NUMBER_CORPUS_DIR;
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
     std::size_t checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".txt") continue;
         std::ifstream in(entry.path());
         std::string f16, f32, f64, text;
