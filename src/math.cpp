@@ -1,25 +1,132 @@
 // Arithmetic, comparison and logic.
 #include "math.h"
 
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+
 #include "error.h"
 
 namespace quill {
 
-void seedRandom(std::uint64_t) {}
+namespace {
 
-value opAdd(const opContext &) { raise("not built yet"); }
-value opSub(const opContext &) { raise("not built yet"); }
-value opMul(const opContext &) { raise("not built yet"); }
-value opDiv(const opContext &) { raise("not built yet"); }
-value opMod(const opContext &) { raise("not built yet"); }
-value opRandom(const opContext &) { raise("not built yet"); }
-value opInt(const opContext &) { raise("not built yet"); }
-value opSqrt(const opContext &) { raise("not built yet"); }
-value opEq(const opContext &) { raise("not built yet"); }
-value opGt(const opContext &) { raise("not built yet"); }
-value opLt(const opContext &) { raise("not built yet"); }
-value opAnd(const opContext &) { raise("not built yet"); }
-value opOr(const opContext &) { raise("not built yet"); }
-value opNot(const opContext &) { raise("not built yet"); }
+// The one generator of the process; start-up seeds it.
+std::mt19937_64 generator;
+
+struct numberPair {
+    double a;
+    double b;
+};
+
+// The numbers of both arguments, the first converted first.
+numberPair numbersOf(const opContext &ctx) {
+    double a = toNumber(ctx.arg[0]);
+    double b = toNumber(ctx.arg[1]);
+    return {a, b};
+}
+
+// The word text without its quote and escapes; both words lose the same quote, so the order
+// is unchanged. std::string compares bytes as unsigned values.
+std::string comparableText(const value &word) { return escapeWord(toString(word)); }
+
+// Compares as numbers, else as booleans, else as words: the first way that fits both operands.
+// Numbers come first, so 0 and 1 count as booleans only against a boolean.
+template <typename numberTest, typename boolTest, typename textTest>
+value compare(const opContext &ctx, std::string_view format, numberTest byNumbers, boolTest byBools,
+              textTest byTexts) {
+    const value &val1 = ctx.arg[0];
+    const value &val2 = ctx.arg[1];
+    if (isNumber(val1) && isNumber(val2)) {
+        auto [a, b] = numbersOf(ctx);
+        return boolValue(byNumbers(a, b));
+    }
+    if (isBool(val1) && isBool(val2)) return boolValue(byBools(val1, val2));
+    if (isWord(val1) && isWord(val2))
+        return boolValue(byTexts(comparableText(val1), comparableText(val2)));
+    raise(format, {msg::illegalOperandType});
+}
+
+} // namespace
+
+void seedRandom(std::uint64_t seed) { generator.seed(seed); }
+
+value opAdd(const opContext &ctx) {
+    auto [a, b] = numbersOf(ctx);
+    return numberValue(a + b);
+}
+
+value opSub(const opContext &ctx) {
+    auto [a, b] = numbersOf(ctx);
+    return numberValue(a - b);
+}
+
+value opMul(const opContext &ctx) {
+    auto [a, b] = numbersOf(ctx);
+    return numberValue(a * b);
+}
+
+value opDiv(const opContext &ctx) {
+    auto [a, b] = numbersOf(ctx);
+    if (b == 0) raise(msg::div, {msg::divisionByZero, a, b});
+    return numberValue(a / b);
+}
+
+value opMod(const opContext &ctx) {
+    auto [a, b] = numbersOf(ctx);
+    if (b == 0) raise(msg::mod, {msg::divisionByZero, a, b});
+    // fmod is exact and keeps the sign of a; no rounded quotient is involved
+    return numberValue(std::fmod(a, b));
+}
+
+value opRandom(const opContext &ctx) {
+    double n = toNumber(ctx.arg[0]);
+    // the top 53 bits as a fraction: every double in [0, 1) on a 2^-53 grid, never 1
+    double u = static_cast<double>(generator() >> 11) * 0x1p-53;
+    return numberValue(n * u);
+}
+
+value opInt(const opContext &ctx) { return numberValue(std::floor(toNumber(ctx.arg[0]))); }
+
+value opSqrt(const opContext &ctx) {
+    double n = toNumber(ctx.arg[0]);
+    if (n < 0) raise(msg::sqrt, {msg::negativeSquareRoot, n});
+    return numberValue(std::sqrt(n));
+}
+
+// NaN compares false with everything; +0 equals -0.
+value opEq(const opContext &ctx) {
+    return compare(
+        ctx, msg::eq, std::equal_to<>{},
+        [](const value &val1, const value &val2) {
+            bool p = toBool(val1);
+            return p == toBool(val2);
+        },
+        std::equal_to<>{});
+}
+
+// Two equal booleans are both above and below each other: gt is p or not q, lt is not p or q,
+// and q is not read once p decides.
+value opGt(const opContext &ctx) {
+    return compare(
+        ctx, msg::gt, std::greater<>{},
+        [](const value &val1, const value &val2) { return toBool(val1) || !toBool(val2); },
+        std::greater<>{});
+}
+
+value opLt(const opContext &ctx) {
+    return compare(
+        ctx, msg::lt, std::less<>{},
+        [](const value &val1, const value &val2) { return !toBool(val1) || toBool(val2); },
+        std::less<>{});
+}
+
+// The second argument is read only when the first does not decide; it may then be no boolean.
+value opAnd(const opContext &ctx) { return boolValue(toBool(ctx.arg[0]) && toBool(ctx.arg[1])); }
+
+value opOr(const opContext &ctx) { return boolValue(toBool(ctx.arg[0]) || toBool(ctx.arg[1])); }
+
+value opNot(const opContext &ctx) { return boolValue(!toBool(ctx.arg[0])); }
 
 } // namespace quill
