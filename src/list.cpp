@@ -119,8 +119,8 @@ value opList(const opContext &ctx) {
 value opJoin(const opContext &ctx) {
     const value &val1 = ctx.arg[0];
     if (!isList(val1)) raise(msg::join, {msg::listExpected});
-    auto parts = elementsOf(val1);
-    std::vector<std::string> elements(parts.begin(), parts.end());
+    std::vector<std::string> elements;
+    appendElements(elements, val1);
     elements.push_back(toString(ctx.arg[1]));
     return rawValue(makeList(elements));
 }
