@@ -1,0 +1,2 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fileChecks.cmake)
+expectFile(ws ${CMAKE_CURRENT_LIST_DIR}/saveInCall.expected/ws)

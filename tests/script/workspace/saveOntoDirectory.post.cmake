@@ -1,0 +1,6 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fileChecks.cmake)
+if(NOT IS_DIRECTORY ${WORK}/ws)
+  string(APPEND failures "ws is no longer a directory\n")
+endif()
+expectFile(ws/keep ${CMAKE_CURRENT_LIST_DIR}/saveOntoDirectory.files/ws/keep)
+expectEntries(ws)

@@ -1,0 +1,17 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fileChecks.cmake)
+# a new file gets 0666 less the umask, whatever the umask is
+foreach(pair "022;644" "077;600")
+  list(GET pair 0 mask)
+  list(GET pair 1 mode)
+  file(REMOVE ${WORK}/ws)
+  runWith("umask ${mask}" prog.quill)
+  expectMode(ws ${mode})
+endforeach()
+# an existing file keeps its own bits
+execute_process(COMMAND chmod 0600 ${WORK}/ws)
+runWith("umask 022" prog.quill)
+expectMode(ws 600)
+execute_process(COMMAND chmod 0640 ${WORK}/ws)
+runWith("umask 077" prog.quill)
+expectMode(ws 640)
+expectEntries(ws)
