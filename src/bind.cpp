@@ -175,6 +175,8 @@ class tempFile {
             if (written <= 0) return false;
             text.remove_prefix(static_cast<std::size_t>(written));
         }
+        // on disk before the rename, so a crash cannot leave an empty workspace behind
+        if (::fsync(fd_) != 0) return false;
         int closed = ::close(fd_);
         fd_ = -1;
         return closed == 0;
