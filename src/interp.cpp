@@ -68,6 +68,12 @@ constexpr std::array<opInfo, 42> reserved{{
 constexpr std::int16_t notName = -1;   // never reduced or called
 constexpr std::int16_t plainName = -2; // offered to the function-call rule
 
+// A stack item that passes the name test: a reserved row, or plainName.
+struct namedItem {
+    std::size_t pos;
+    std::int16_t kind;
+};
+
 std::int16_t classify(const value &item) {
     if (!isBareName(item.word)) return notName;
     int row = reservedRow(item.word);
@@ -98,24 +104,29 @@ class evaluation {
 
   private:
     void push(value item) {
-        kinds_.push_back(classify(item));
+        note(items_.size(), item);
         items_.push_back(std::move(item));
     }
 
-    // Puts result at position i in place of the operation and everything above it.
+    void note(std::size_t pos, const value &item) {
+        std::int16_t kind = classify(item);
+        if (kind != notName) names_.push_back({pos, kind});
+    }
+
+    // Puts result at position i in place of the operation and everything above it; names_
+    // then holds the named items below i, and i itself when the result is a name.
     void replace(std::size_t i, value result) {
-        kinds_.resize(i + 1);
+        while (!names_.empty() && names_.back().pos >= i)
+            names_.pop_back();
         items_.resize(i + 1);
-        kinds_[i] = classify(result);
+        note(i, result);
         items_[i] = std::move(result);
     }
 
     void convertAbove(std::size_t i) {
         for (std::size_t k = i + 1; k < items_.size(); ++k) {
-            if (items_[k].tp == valueType::typeUnknown) {
+            if (items_[k].tp == valueType::typeUnknown)
                 items_[k] = toValue(std::move(items_[k]), chain_[0]);
-                kinds_[k] = notName;
-            }
         }
     }
 
@@ -174,9 +185,9 @@ class evaluation {
         bool updated = true;
         while (updated && !returned_) {
             updated = false;
-            for (std::size_t i = items_.size(); i-- > 0;) {
-                std::int16_t kind = kinds_[i];
-                if (kind == notName) continue;
+            // only named items can be reduced or called, so the pass visits just those
+            for (std::size_t n = names_.size(); n-- > 0;) {
+                auto [i, kind] = names_[n];
                 std::size_t above = items_.size() - i - 1;
                 if (kind >= 0) {
                     const opInfo &op = reserved[static_cast<std::size_t>(kind)];
@@ -211,7 +222,7 @@ class evaluation {
     scanProvider &source_;
     envs &chain_;
     std::vector<value> items_;
-    std::vector<std::int16_t> kinds_;
+    std::vector<namedItem> names_; // by position, lowest first
     bool returned_ = false;
 };
 

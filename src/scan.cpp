@@ -1,8 +1,8 @@
 // Token sources over byte streams and over lists of tokens.
 #include "scan.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <unistd.h>
 
 #include "error.h"
@@ -43,11 +43,11 @@ int whiteSpaceWidth(std::string_view data, bool atEnd) {
     return white ? 3 : 0;
 }
 
-} // namespace
-
-splitResult splitFunc(std::string_view data, bool atEnd) {
+// Cuts as splitFunc does; the first `known` bytes of data are already known to begin an
+// unfinished token without its end, so a long token arriving in pieces is scanned only once.
+splitResult cutToken(std::string_view data, bool atEnd, std::size_t known) {
     std::size_t pos = 0;
-    while (pos < data.size()) {
+    while (known == 0 && pos < data.size()) {
         if (data[pos] == '\n') return {pos + 1, true, pos, 1};
         int width = whiteSpaceWidth(data.substr(pos), atEnd);
         if (width == needMore) return {pos, false, 0, 0};
@@ -56,6 +56,7 @@ splitResult splitFunc(std::string_view data, bool atEnd) {
     }
     if (pos == data.size()) return {pos, false, 0, 0};
     std::size_t start = pos;
+    pos = std::max(pos, known);
     while (pos < data.size()) {
         if (data[pos] == '\n') return {pos, true, start, pos - start};
         int width = whiteSpaceWidth(data.substr(pos), atEnd);
@@ -68,23 +69,22 @@ splitResult splitFunc(std::string_view data, bool atEnd) {
     return {start, false, 0, 0};
 }
 
-streamTokenizer::streamTokenizer(int fd) : fd_(fd), want_(chunkSize) {}
+} // namespace
 
-streamTokenizer::streamTokenizer(std::string text)
-    : atEnd_(true), buf_(std::move(text)), want_(chunkSize) {}
+splitResult splitFunc(std::string_view data, bool atEnd) { return cutToken(data, atEnd, 0); }
+
+streamTokenizer::streamTokenizer(int fd) : fd_(fd) {}
+
+streamTokenizer::streamTokenizer(std::string text) : atEnd_(true), buf_(std::move(text)) {}
 
 void streamTokenizer::readMore() {
-    // drop what is consumed, then read at least as much as is held, so a long token is
-    // scanned again only a logarithmic number of times
     buf_.erase(0, pos_);
     pos_ = 0;
-    if (want_ < buf_.size()) want_ = buf_.size();
     std::size_t held = buf_.size();
-    buf_.resize(held + want_);
-    std::fflush(stdout); // whoever feeds the input may wait for what was printed
+    buf_.resize(held + chunkSize);
     ssize_t got;
     do {
-        got = ::read(fd_, buf_.data() + held, want_);
+        got = ::read(fd_, buf_.data() + held, chunkSize);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         buf_.resize(held);
@@ -95,15 +95,20 @@ void streamTokenizer::readMore() {
 }
 
 bool streamTokenizer::next() {
+    std::size_t known = 0;
     for (;;) {
         std::string_view data = std::string_view(buf_).substr(pos_);
-        splitResult cut = splitFunc(data, atEnd_);
+        splitResult cut = cutToken(data, atEnd_, known);
         pos_ += cut.advance;
         if (cut.token) {
             token_ = data.substr(cut.start, cut.length);
             return true;
         }
         if (atEnd_) return false;
+        // all but the last few bytes held are settled: a white-space character is at most
+        // three bytes long
+        std::size_t held = data.size() - cut.advance;
+        known = held > 3 ? held - 3 : 0;
         readMore();
     }
 }

@@ -37,7 +37,6 @@ class streamTokenizer {
     bool atEnd_ = false;
     std::string buf_;
     std::size_t pos_ = 0; // bytes of buf_ already consumed
-    std::size_t want_;    // size of the next read; grows with a long token
     std::string_view token_;
 };
 
