@@ -48,9 +48,8 @@ std::string printedText(const value &val) {
 value opPrint(const opContext &ctx) {
     std::string line = printedText(ctx.arg[0]);
     line += '\n';
-    // nothing is held back: what is printed is out even if the run ends badly later
+    // buffered; flushed before the input is read, at an error and at the end of the run
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
     return ctx.arg[0];
 }
 
