@@ -41,14 +41,10 @@ std::string spliceList(std::span<const std::string> list, std::int64_t index, st
 
 namespace {
 
-// The value record has no reader for these two, so this unit reads the fields here only.
-std::span<const std::string> elementsOf(const value &list) { return *list.list; }
-std::string_view wordTextOf(const value &word) { return word.word; }
-
 // A list's elements, or any other value as the one element that is its element text.
 void appendElements(std::vector<std::string> &elements, const value &val) {
     if (isList(val)) {
-        auto parts = elementsOf(val);
+        auto parts = toElements(val);
         elements.insert(elements.end(), parts.begin(), parts.end());
     } else {
         elements.push_back(toString(val));
@@ -74,10 +70,10 @@ value takeOne(const value &val, std::string_view context, edge side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
-        std::string_view text = wordTextOf(val);
+        std::string_view text = val.word;
         return rawValue({'"', side == edge::front ? text[1] : text.back()});
     }
-    auto elements = elementsOf(val);
+    auto elements = toElements(val);
     return rawValue(elementText(side == edge::front ? elements.front() : elements.back()));
 }
 
@@ -85,12 +81,12 @@ value takeOne(const value &val, std::string_view context, edge side) {
 value dropOne(const value &val, std::string_view context, edge side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
-        std::string_view text = wordTextOf(val);
+        std::string_view text = val.word;
         std::string rest = side == edge::front ? '"' + std::string(text.substr(2))
                                                : std::string(text.substr(0, text.size() - 1));
         return rawValue(std::move(rest));
     }
-    auto elements = elementsOf(val);
+    auto elements = toElements(val);
     return rawValue(
         makeList(side == edge::front ? elements.subspan(1) : elements.first(elements.size() - 1)));
 }
@@ -101,7 +97,7 @@ value opWord(const opContext &ctx) {
     const value &val1 = ctx.arg[0];
     const value &val2 = ctx.arg[1];
     if (!isWord(val1) || isList(val2)) raise(msg::word, {msg::wordExpected});
-    return wordValue(std::string(wordTextOf(val1)) + toString(val2));
+    return wordValue(std::string(val1.word) + toString(val2));
 }
 
 value opSentence(const opContext &ctx) {

@@ -381,6 +381,8 @@ bool isEmpty(const value &val) {
 
 bool isFunction(const value &val) { return val.param != nullptr; }
 
+std::span<const std::string> toElements(const value &list) { return *list.list; }
+
 value parseFunc(std::string_view text, const std::shared_ptr<environ> &env) {
     listParts parts = parseList(text);
     value val;

@@ -101,6 +101,8 @@ struct listParts {
 [[nodiscard]] bool toBool(const value &val);
 [[nodiscard]] bool isEmpty(const value &val);
 [[nodiscard]] bool isFunction(const value &val);
+// The elements of a list value.
+[[nodiscard]] std::span<const std::string> toElements(const value &list);
 
 // Gives an unconverted value its type; a list of function shape captures a copy of env.
 [[nodiscard]] value toValue(value val, const std::shared_ptr<environ> &env);
