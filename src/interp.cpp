@@ -2,7 +2,10 @@
 #include "interp.h"
 
 #include <chrono>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -226,6 +229,38 @@ class evaluation {
     bool returned_ = false;
 };
 
+// Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large
+// one. Its pages are only touched as deep as the recursion goes.
+constexpr std::size_t scriptStackSize = std::size_t{1} << 30;
+
+struct stackJob {
+    const std::function<void()> *work;
+    std::exception_ptr failure;
+};
+
+void *runStackJob(void *job) {
+    auto *stack = static_cast<stackJob *>(job);
+    try {
+        (*stack->work)();
+    } catch (...) {
+        stack->failure = std::current_exception(); // reported by the caller, on the main thread
+    }
+    return nullptr;
+}
+
+void onLargeStack(const std::function<void()> &work) {
+    stackJob job{&work, nullptr};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return work();
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attr, scriptStackSize) == 0 &&
+                   pthread_create(&thread, &attr, runStackJob, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return work(); // no room for the large stack: run on this one
+    pthread_join(thread, nullptr);
+    if (job.failure) std::rethrow_exception(job.failure);
+}
+
 } // namespace
 
 int reservedRow(std::string_view name) {
@@ -263,7 +298,7 @@ int startUp(int argc, char **argv) {
     }
     scanProvider source = scanProvider::overStream(fd);
     envs chain{global, nullptr, global};
-    (void)interpret(source, chain);
+    onLargeStack([&] { (void)interpret(source, chain); });
     return 0;
 }
 
