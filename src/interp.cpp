@@ -86,7 +86,11 @@ std::int16_t classify(const value &item) {
 // One run of the loop: its stack, its flags, its source and chain.
 class evaluation {
   public:
-    evaluation(scanProvider &source, envs &chain) : source_(source), chain_(chain) {}
+    evaluation(scanProvider &source, envs &chain) : source_(source), chain_(chain) {
+        // most runs are short bodies: one allocation each instead of a growing series
+        items_.reserve(16);
+        names_.reserve(16);
+    }
 
     runResult run() {
         while (!returned_ && source_.Scan()) {

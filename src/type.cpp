@@ -383,10 +383,17 @@ bool isFunction(const value &val) { return val.param != nullptr; }
 
 std::span<const std::string> toElements(const value &list) { return *list.list; }
 
-value parseFunc(std::string_view text, const std::shared_ptr<environ> &env) {
+namespace {
+
+// The parts of a list value that depend on its text alone.
+struct listShape {
+    texts list, split;
+    texts param, body; // null unless the text has function shape
+};
+
+listShape shapeOf(std::string_view text) {
     listParts parts = parseList(text);
-    value val;
-    val.tp = valueType::typeList;
+    listShape shape;
     bool functionShape =
         parts.elements.size() == 2 && parts.elements[0][0] == '[' && parts.elements[1][0] == '[';
     if (functionShape) {
@@ -394,13 +401,47 @@ value parseFunc(std::string_view text, const std::shared_ptr<environ> &env) {
         for (const auto &p : params)
             if (!isBareName(p)) functionShape = false;
         if (functionShape) {
-            val.param = share(std::move(params));
-            val.body = share(parseList(parts.elements[1]).tokens);
-            val.env = std::make_shared<environ>(*env);
+            shape.param = share(std::move(params));
+            shape.body = share(parseList(parts.elements[1]).tokens);
         }
     }
-    val.list = share(std::move(parts.elements));
-    val.split = share(std::move(parts.tokens));
+    shape.list = share(std::move(parts.elements));
+    shape.split = share(std::move(parts.tokens));
+    return shape;
+}
+
+// The same literals are converted again on every run of a body, so the shapes of short texts
+// are kept; the shape is a pure function of the text, so keeping it changes nothing else.
+constexpr std::size_t longestKeptText = 4096;
+constexpr std::size_t keptBytesLimit = std::size_t{16} << 20;
+
+const listShape &keptShapeOf(std::string_view text) {
+    static std::unordered_map<std::string, listShape, textHash, std::equal_to<>> kept;
+    static std::size_t keptBytes = 0;
+    auto found = kept.find(text);
+    if (found != kept.end()) return found->second;
+    if (keptBytes > keptBytesLimit) {
+        kept.clear();
+        keptBytes = 0;
+    }
+    keptBytes += text.size();
+    return kept.emplace(std::string(text), shapeOf(text)).first->second;
+}
+
+} // namespace
+
+value parseFunc(std::string_view text, const std::shared_ptr<environ> &env) {
+    listShape shape = text.size() <= longestKeptText ? keptShapeOf(text) : shapeOf(text);
+    value val;
+    val.tp = valueType::typeList;
+    val.list = std::move(shape.list);
+    val.split = std::move(shape.split);
+    if (shape.param) {
+        val.param = std::move(shape.param);
+        val.body = std::move(shape.body);
+        // every conversion captures a fresh copy of the environment
+        val.env = std::make_shared<environ>(*env);
+    }
     return val;
 }
 
