@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ctrl.h"
 #include "error.h"
 #include "interp.h"
 #include "list.h"
@@ -320,6 +321,7 @@ lookup setValue(std::string_view text, value val, const envs &chain) {
 std::string assign(std::string_view listText, std::span<const std::string> index,
                    std::string_view element, const envs &chain) {
     if (index.empty()) return std::string(element);
+    checkStackRoom(); // one level of recursion per index of the path
     std::vector<std::string> elements = parseList(listText).elements;
     // the whole index text is the term, so a range fails here as an integer
     std::int64_t position = termToInt(index[0], chain);

@@ -13,6 +13,10 @@ namespace quill {
 [[nodiscard]] value callFunction(const value &func, std::string_view name, std::span<value> args,
                                  const envs &chain);
 
+// Raises an error when the running thread's stack has too little room left for one more nested
+// run of the loop; the loop calls it each time it is entered.
+void checkStackRoom();
+
 value opRun(const opContext &ctx);
 value opIf(const opContext &ctx);
 

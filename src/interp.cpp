@@ -88,8 +88,8 @@ class evaluation {
   public:
     evaluation(scanProvider &source, envs &chain) : source_(source), chain_(chain) {
         // most runs are short bodies: one allocation each instead of a growing series
-        items_.reserve(16);
-        names_.reserve(16);
+        items_.reserve(8);
+        names_.reserve(8);
     }
 
     runResult run() {
@@ -235,7 +235,11 @@ class evaluation {
 
 // Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large
 // one. Its pages are only touched as deep as the recursion goes.
-constexpr std::size_t scriptStackSize = std::size_t{1} << 30;
+#ifdef QUILL_STACK_MIB
+constexpr std::size_t scriptStackSize = std::size_t{QUILL_STACK_MIB} << 20;
+#else
+constexpr std::size_t scriptStackSize = std::size_t{256} << 20;
+#endif
 
 struct stackJob {
     const std::function<void()> *work;
@@ -265,24 +269,8 @@ void onLargeStack(const std::function<void()> &work) {
     if (job.failure) std::rethrow_exception(job.failure);
 }
 
-} // namespace
-
-int reservedRow(std::string_view name) {
-    static const auto rows = [] {
-        std::unordered_map<std::string_view, int> byName;
-        for (std::size_t row = 0; row < reserved.size(); ++row)
-            byName.emplace(reserved[row].name, static_cast<int>(row));
-        return byName;
-    }();
-    auto found = rows.find(name);
-    return found == rows.end() ? -1 : found->second;
-}
-
-const opInfo &reservedOp(int row) { return reserved[static_cast<std::size_t>(row)]; }
-
-runResult interpret(scanProvider &source, envs &chain) { return evaluation(source, chain).run(); }
-
-int startUp(int argc, char **argv) {
+// Start-up: the generator, the global environment, the script or standard input, then the loop.
+void runScript(int argc, char **argv) {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     seedRandom(static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
@@ -302,7 +290,32 @@ int startUp(int argc, char **argv) {
     }
     scanProvider source = scanProvider::overStream(fd);
     envs chain{global, nullptr, global};
-    onLargeStack([&] { (void)interpret(source, chain); });
+    (void)interpret(source, chain);
+}
+
+} // namespace
+
+int reservedRow(std::string_view name) {
+    static const auto rows = [] {
+        std::unordered_map<std::string_view, int> byName;
+        for (std::size_t row = 0; row < reserved.size(); ++row)
+            byName.emplace(reserved[row].name, static_cast<int>(row));
+        return byName;
+    }();
+    auto found = rows.find(name);
+    return found == rows.end() ? -1 : found->second;
+}
+
+const opInfo &reservedOp(int row) { return reserved[static_cast<std::size_t>(row)]; }
+
+runResult interpret(scanProvider &source, envs &chain) {
+    checkStackRoom();
+    return evaluation(source, chain).run();
+}
+
+int startUp(int argc, char **argv) {
+    // everything, down to freeing the last environment, runs on the large stack
+    onLargeStack([argc, argv] { runScript(argc, argv); });
     return 0;
 }
 
