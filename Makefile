@@ -4,7 +4,9 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean
+FUZZ_SECONDS ?= 300
+
+.PHONY: all build run test fuzz-build fuzz clean
 
 all: build
 
@@ -18,5 +20,17 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The fuzz target, built with clang, libFuzzer and the sanitizers.
+fuzz-build:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE=ON \
+	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF > /dev/null
+	cmake --build build-fuzz -j $(JOBS)
+
+# Fuzzes for FUZZ_SECONDS in build-fuzz/run, starting from the script tests and examples.
+fuzz: fuzz-build
+	mkdir -p build-fuzz/run/corpus
+	cd build-fuzz/run && ../fuzzInterpret -dict=../../fuzz/quill.dict -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=60 -close_fd_mask=1 corpus ../../tests/script ../../examples
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -275,8 +275,7 @@ void runScript(int argc, char **argv) {
     seedRandom(static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 
-    auto global = std::make_shared<environ>();
-    global->bindings.emplace("pi", numberValue(3.14159));
+    auto global = newGlobalEnvironment();
 
     int fd = STDIN_FILENO;
     if (argc > 1) {
@@ -307,6 +306,12 @@ int reservedRow(std::string_view name) {
 }
 
 const opInfo &reservedOp(int row) { return reserved[static_cast<std::size_t>(row)]; }
+
+std::shared_ptr<environ> newGlobalEnvironment() {
+    auto global = std::make_shared<environ>();
+    global->bindings.emplace("pi", numberValue(3.14159));
+    return global;
+}
 
 runResult interpret(scanProvider &source, envs &chain) {
     checkStackRoom();

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "scan.h"
@@ -25,6 +26,9 @@ struct runResult {
 // Row of a reserved operation name, or -1.
 [[nodiscard]] int reservedRow(std::string_view name);
 [[nodiscard]] const opInfo &reservedOp(int row);
+
+// A new global environment, holding only pi.
+[[nodiscard]] std::shared_ptr<environ> newGlobalEnvironment();
 
 // Evaluates the tokens of source with the chain until the source ends or return is reduced.
 runResult interpret(scanProvider &source, envs &chain);
