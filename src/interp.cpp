@@ -8,7 +8,6 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 #include "bind.h"
@@ -21,6 +20,12 @@
 namespace quill {
 
 namespace {
+
+struct opInfo {
+    std::string_view name;
+    int arity;
+    handler fn; // null for return, which the loop does itself
+};
 
 constexpr std::array<opInfo, 42> reserved{{
     {"make", 2, opMake},
@@ -295,17 +300,20 @@ void runScript(int argc, char **argv) {
 } // namespace
 
 int reservedRow(std::string_view name) {
-    static const auto rows = [] {
-        std::unordered_map<std::string_view, int> byName;
+    // reserved names are lower case, so a name is compared only with the few rows that share
+    // its first letter: cheaper than hashing it, and every bare-name token comes here
+    static const auto rowsByFirstLetter = [] {
+        std::array<std::vector<int>, 26> rows{};
         for (std::size_t row = 0; row < reserved.size(); ++row)
-            byName.emplace(reserved[row].name, static_cast<int>(row));
-        return byName;
+            rows[static_cast<std::size_t>(reserved[row].name[0] - 'a')].push_back(
+                static_cast<int>(row));
+        return rows;
     }();
-    auto found = rows.find(name);
-    return found == rows.end() ? -1 : found->second;
+    if (name.empty() || name[0] < 'a' || name[0] > 'z') return -1;
+    for (int row : rowsByFirstLetter[static_cast<std::size_t>(name[0] - 'a')])
+        if (reserved[static_cast<std::size_t>(row)].name == name) return row;
+    return -1;
 }
-
-const opInfo &reservedOp(int row) { return reserved[static_cast<std::size_t>(row)]; }
 
 std::shared_ptr<environ> newGlobalEnvironment() {
     auto global = std::make_shared<environ>();

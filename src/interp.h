@@ -1,7 +1,6 @@
 // Start-up, the operation table and the evaluation loop.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -11,12 +10,6 @@
 
 namespace quill {
 
-struct opInfo {
-    std::string_view name;
-    int arity;
-    handler fn; // null for return, which the loop does itself
-};
-
 // What one run of the loop yields.
 struct runResult {
     value val;
@@ -25,7 +18,6 @@ struct runResult {
 
 // Row of a reserved operation name, or -1.
 [[nodiscard]] int reservedRow(std::string_view name);
-[[nodiscard]] const opInfo &reservedOp(int row);
 
 // A new global environment, holding only pi.
 [[nodiscard]] std::shared_ptr<environ> newGlobalEnvironment();
