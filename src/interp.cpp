@@ -1,6 +1,7 @@
 // Start-up, the operation table and the evaluation loop.
 #include "interp.h"
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
