@@ -146,8 +146,14 @@ class evaluation {
     value colonLookup(std::string_view token) {
         std::size_t colons = token.find_first_not_of(':');
         if (colons == std::string_view::npos) colons = token.size();
+        std::string_view rest = token.substr(colons);
+        // the common :x straight from the chain; a name that reads as a number (:inf) is no
+        // name, and a missing one gets its error below
+        if (colons == 1 && isBareName(rest) && !parseNumber(rest)) {
+            if (const value *found = findBinding(rest, chain_)) return *found;
+        }
         std::string quoted = "\"";
-        quoted += token.substr(colons);
+        quoted += rest;
         value current = toValue(rawValue(std::move(quoted)), chain_[0]);
         for (std::size_t k = 0; k < colons; ++k) {
             lookup found = getValue(current.word, chain_);
