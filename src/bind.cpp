@@ -20,10 +20,6 @@ namespace quill {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isWordChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
-
 // Reads the pieces of a name with index path from left to right; each step consumes what it
 // accepts and tells whether it accepted anything.
 class pathReader {

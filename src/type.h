@@ -85,6 +85,13 @@ struct listParts {
 };
 [[nodiscard]] listParts parseList(std::string_view text);
 
+// The ASCII character classes of names and numbers.
+[[nodiscard]] constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+[[nodiscard]] constexpr bool isWordChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+
 // Recognisers of the fixed name languages, on word text (quote included).
 [[nodiscard]] bool isNameText(std::string_view wordText);
 // A bare name: an ASCII letter followed by ASCII letters, digits and underscores.
