@@ -84,7 +84,7 @@ nameWithIndex splitPath(std::string_view text) {
 
 // The text of a value without the quote of a word.
 std::string_view unquoted(const value &val) {
-    std::string_view text = val.word;
+    std::string_view text = val.word();
     if (isWord(val)) text.remove_prefix(1);
     return text;
 }
@@ -129,14 +129,14 @@ value raiseIfFailed(lookup found) {
 
 // The source text that reads back as the same value.
 std::string sourceText(const value &val) {
-    return val.tp == valueType::typeWord ? val.word : toString(val);
+    return val.tp() == valueType::typeWord ? std::string(val.word()) : toString(val);
 }
 
 std::string workspaceText(const environ &env) {
     std::string text;
-    for (const auto &[name, val] : env.bindings) {
+    for (const auto &[name, val] : env.bindings()) {
         text += "make \"";
-        text += name;
+        text += name->text;
         text += ' ';
         text += sourceText(val);
         text += '\n';
@@ -216,13 +216,16 @@ bool readFile(const std::string &path, std::string &text) {
 
 } // namespace
 
-const value *findBinding(std::string_view name, const envs &chain) {
+const value *findBinding(const nameEntry *name, const envs &chain) {
     for (const auto &env : chain) {
         if (!env) continue;
-        auto found = env->bindings.find(name);
-        if (found != env->bindings.end()) return &found->second;
+        if (const value *found = env->find(name)) return found;
     }
     return nullptr;
+}
+
+const value *findBinding(std::string_view name, const envs &chain) {
+    return findBinding(intern(name), chain);
 }
 
 bool isNameWithIndexText(std::string_view wordText) {
@@ -237,19 +240,19 @@ bool isNameWithIndexText(std::string_view wordText) {
     return false;
 }
 
-bool isNameWithIndex(const value &val) { return isNameWithIndexText(val.word); }
+bool isNameWithIndex(const value &val) { return isNameWithIndexText(val.word()); }
 
 nameWithIndex toNameWithIndex(const value &val) {
     if (!isNameWithIndex(val)) raise(msg::name, {msg::invalidName});
-    return splitPath(val.word);
+    return splitPath(val.word());
 }
 
 std::int64_t toInt(const value &term, const envs &chain) {
-    if (isBareName(term.word)) {
-        lookup found = getValue("\"" + term.word, chain);
+    if (isBareName(term.word())) {
+        lookup found = getValue("\"" + std::string(term.word()), chain);
         // an unbound name is dropped: the term's own text then fails as an integer
         if (found.error.empty()) {
-            if (found.val.tp == valueType::typeNumber) return integralNumber(found.val.num);
+            if (found.val.tp() == valueType::typeNumber) return integralNumber(found.val.num());
             return decimalInteger(unquoted(found.val));
         }
     }
@@ -298,19 +301,16 @@ lookup setValue(std::string_view text, value val, const envs &chain) {
         path = splitPath(text);
     if (reservedRow(path.name) >= 0) return failed(msg::set, msg::nameReserved, path.name);
 
-    auto &bindings = chain[0]->bindings;
-    auto old = bindings.find(path.name);
-    if (old != bindings.end()) {
+    environ &current = *chain[0];
+    const nameEntry *name = intern(path.name);
+    if (!path.index.empty()) {
         // removed before the index path is evaluated, so its terms cannot see the old value
-        value oldValue = std::move(old->second);
-        bindings.erase(old);
-        if (!path.index.empty())
-            val = rawValue(assign(toString(oldValue), path.index, toString(val), chain));
-    } else if (!path.index.empty()) {
-        return failed(msg::set, msg::nameNotFound, path.name);
+        std::optional<value> old = current.take(name);
+        if (!old) return failed(msg::set, msg::nameNotFound, path.name);
+        val = rawValue(assign(toString(*old), path.index, toString(val), chain));
     }
     val = toValue(std::move(val), chain[0]);
-    bindings.insert_or_assign(std::move(path.name), val);
+    current.set(name, val);
     return {std::move(val), {}};
 }
 
@@ -327,44 +327,43 @@ std::string assign(std::string_view listText, std::span<const std::string> index
 }
 
 value opMake(const opContext &ctx) {
-    return raiseIfFailed(setValue(ctx.arg[0].word, ctx.arg[1], ctx.chain));
+    return raiseIfFailed(setValue(ctx.arg[0].word(), ctx.arg[1], ctx.chain));
 }
 
-value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0].word, ctx.chain)); }
+value opThing(const opContext &ctx) {
+    return raiseIfFailed(getValue(ctx.arg[0].word(), ctx.chain));
+}
 
 value opErase(const opContext &ctx) {
     std::string_view name = toName(ctx.arg[0]);
+    const nameEntry *entry = intern(name);
     for (const auto &env : ctx.chain) {
         if (!env) continue;
-        auto found = env->bindings.find(name);
-        if (found == env->bindings.end()) continue;
-        value removed = std::move(found->second);
-        env->bindings.erase(found);
-        return removed;
+        if (std::optional<value> removed = env->take(entry)) return std::move(*removed);
     }
     raise(msg::erase, {msg::nameNotFound, name});
 }
 
 value opExport(const opContext &ctx) {
     std::string_view name = toName(ctx.arg[0]);
-    auto found = ctx.chain[0]->bindings.find(name);
-    if (found == ctx.chain[0]->bindings.end()) raise(msg::exportName, {msg::nameNotFound, name});
-    value exported = found->second;
+    const value *found = ctx.chain[0]->find(name);
+    if (!found) raise(msg::exportName, {msg::nameNotFound, name});
+    value exported = *found;
     // inside a loaded file there is no global environment to write into
-    if (ctx.chain[2]) ctx.chain[2]->bindings.insert_or_assign(std::string(name), exported);
+    if (ctx.chain[2]) ctx.chain[2]->set(name, exported);
     return exported;
 }
 
 value opErAll(const opContext &ctx) {
-    ctx.chain[0]->bindings.clear();
+    ctx.chain[0]->clear();
     return boolValue(true);
 }
 
 value opPoAll(const opContext &ctx) {
     std::vector<std::string> names;
-    names.reserve(ctx.chain[0]->bindings.size());
-    for (const auto &binding : ctx.chain[0]->bindings)
-        names.push_back(binding.first);
+    names.reserve(ctx.chain[0]->size());
+    for (const auto &binding : ctx.chain[0]->bindings())
+        names.push_back(binding.name->text);
     return rawValue(makeList(names));
 }
 
@@ -381,7 +380,7 @@ value opLoad(const opContext &ctx) {
     scanProvider source = scanProvider::overText(std::move(text));
     envs fileChain{ctx.chain[0], nullptr, nullptr};
     // a return in the file ends only the loading
-    (void)interpret(source, fileChain);
+    (void)ctx.state.interpret(source, fileChain);
     return boolValue(true);
 }
 

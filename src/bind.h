@@ -18,6 +18,7 @@ struct [[nodiscard]] lookup {
 };
 
 // The binding of a bare name in the first entry of the chain that has one, or null.
+[[nodiscard]] const value *findBinding(const nameEntry *name, const envs &chain);
 [[nodiscard]] const value *findBinding(std::string_view name, const envs &chain);
 
 // Recogniser of a quoted name with an optional index path, on word text.

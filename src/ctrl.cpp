@@ -5,18 +5,16 @@
 #include <pthread.h>
 
 #include "error.h"
-#include "interp.h"
-#include "scan.h"
 
 namespace quill {
 
 namespace {
 
-// Room kept below the deepest nested run: enough for the steps between two checks and for
+// Room kept below the deepest recursion: enough for the steps between two checks and for
 // unwinding the error.
 constexpr std::size_t stackReserve = std::size_t{1} << 20;
 
-// The lowest address the running thread's stack may reach before a nested run is refused.
+// The lowest address the running thread's stack may reach before a nested level is refused.
 std::uintptr_t stackFloor() {
     thread_local const std::uintptr_t floor = [] {
         pthread_attr_t attr;
@@ -30,16 +28,14 @@ std::uintptr_t stackFloor() {
     return floor;
 }
 
-// Evaluates the tokens of a list without its outer brackets, in the given chain.
-runResult runTokens(const texts &tokens, envs &chain) {
-    std::size_t last = tokens->empty() ? 0 : tokens->size() - 1;
-    scanProvider source = scanProvider::overList(tokens, 1, last);
-    return interpret(source, chain);
-}
-
-runResult runList(const value &list, envs &chain) {
+// Asks for the run of a list's tokens without its outer brackets, in the caller's chain.
+value runList(const value &list, const opContext &ctx) {
     if (!isList(list)) raise(msg::run, {msg::listExpected});
-    return runTokens(list.split, chain);
+    ctx.nested.tokens = toTokens(list).get();
+    ctx.nested.holder = list;
+    ctx.nested.chain = ctx.chain;
+    ctx.nested.passesFlag = true;
+    return value();
 }
 
 } // namespace
@@ -50,29 +46,24 @@ void checkStackRoom() {
     if (here < stackFloor()) raise(msg::stack, {msg::nestingTooDeep});
 }
 
-value callFunction(const value &func, std::string_view name, std::span<value> args,
-                   const envs &chain) {
-    auto local = std::make_shared<environ>();
+void callFunction(const value &func, const nameEntry *name, std::span<value> args,
+                  const envs &chain, nestedRun &nested) {
+    envRef local = newEnvironment();
     // the function's own name first, so a parameter of the same name replaces it
-    local->bindings.insert_or_assign(std::string(name), func);
+    local->set(name, func);
+    auto params = toParamNames(func);
     for (std::size_t k = 0; k < args.size(); ++k)
-        local->bindings.insert_or_assign((*func.param)[k], args[k]);
-    envs callChain{local, func.env, chain[2]};
-    // a return in the body ends only this call
-    return runTokens(func.body, callChain).val;
+        local->set(params[k], std::move(args[k]));
+    nested.tokens = toBody(func).get();
+    nested.chain = {std::move(local), toCaptured(func), chain[2]};
+    nested.holder = func;
+    nested.passesFlag = false;
 }
 
-value opRun(const opContext &ctx) {
-    runResult inner = runList(ctx.arg[0], ctx.chain);
-    ctx.returned = inner.returned;
-    return std::move(inner.val);
-}
+value opRun(const opContext &ctx) { return runList(ctx.arg[0], ctx); }
 
 value opIf(const opContext &ctx) {
-    const value &branch = toBool(ctx.arg[0]) ? ctx.arg[1] : ctx.arg[2];
-    runResult inner = runList(branch, ctx.chain);
-    ctx.returned = inner.returned;
-    return std::move(inner.val);
+    return runList(toBool(ctx.arg[0]) ? ctx.arg[1] : ctx.arg[2], ctx);
 }
 
 } // namespace quill

@@ -2,19 +2,19 @@
 #pragma once
 
 #include <span>
-#include <string_view>
 
 #include "type.h"
 
 namespace quill {
 
-// Calls func, written under name, with its converted arguments; the return flag of the body
-// stops at the call.
-[[nodiscard]] value callFunction(const value &func, std::string_view name, std::span<value> args,
-                                 const envs &chain);
+// Asks for the nested run of a call of func, written under name, with its converted arguments:
+// the body in a new local environment, then the captured one, then the caller's global one. The
+// return flag of the body stops at the call.
+void callFunction(const value &func, const nameEntry *name, std::span<value> args,
+                  const envs &chain, nestedRun &nested);
 
-// Raises an error when the running thread's stack has too little room left for one more nested
-// run of the loop; the loop calls it each time it is entered.
+// Raises an error when the running thread's stack has too little room left for one more level
+// of what still recurses in C++ (load, assignment through an index path).
 void checkStackRoom();
 
 value opRun(const opContext &ctx);

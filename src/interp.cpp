@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -77,172 +78,375 @@ constexpr std::array<opInfo, 42> reserved{{
 constexpr std::int16_t notName = -1;   // never reduced or called
 constexpr std::int16_t plainName = -2; // offered to the function-call rule
 
-// A stack item that passes the name test: a reserved row, or plainName.
+// A stack item that passes the name test: a reserved row, or plainName with its interned name.
 struct namedItem {
     std::size_t pos;
     std::int16_t kind;
+    const nameEntry *name;
 };
 
-std::int16_t classify(const value &item) {
-    if (!isBareName(item.word)) return notName;
-    int row = reservedRow(item.word);
-    return row >= 0 ? static_cast<std::int16_t>(row) : plainName;
+// What a token does when the loop reaches it.
+enum class cellKind : std::uint8_t {
+    skip,      // a line end, or an empty token: nothing is pushed
+    named,     // a reserved name or a plain name: pushed raw and noted for the passes
+    colonName, // :x of a plain name, read straight from the chain
+    colon,     // any other colon token
+    literal,   // a bracket that opens a list literal
+    item,      // any other token: its value, or the raw text that fails when converted
+};
+
+// One token decoded: the kind, and what the loop would otherwise work out again on every run.
+struct cell {
+    cellKind kind = cellKind::skip;
+    std::int16_t row = notName;      // named: the reserved row, or plainName
+    const nameEntry *name = nullptr; // named, colonName: the name
+    value item;                      // named, item: what is pushed
+    // literal: the assembled value and how many tokens it spans, worked out when first reached
+    mutable value literal;
+    mutable std::size_t extent = 0;
+};
+
+cell decode(std::string_view token) {
+    cell c;
+    if (token.empty() || token == "\n") return c;
+    if (token[0] == ':') {
+        std::string_view rest = token.substr(1);
+        // a name that reads as a number (:inf) is no name
+        bool plain = isBareName(rest) && !parseNumber(rest);
+        c.kind = plain ? cellKind::colonName : cellKind::colon;
+        if (plain) c.name = intern(rest);
+        return c;
+    }
+    if (token[0] == '[') {
+        c.kind = cellKind::literal;
+        return c;
+    }
+    if (isBareName(token)) {
+        c.kind = cellKind::named;
+        int row = reservedRow(token);
+        c.row = row >= 0 ? static_cast<std::int16_t>(row) : plainName;
+        c.name = intern(token);
+        c.item = rawValue(std::string(token));
+        return c;
+    }
+    c.kind = cellKind::item;
+    c.item = rawValue(std::string(token));
+    // numbers and words convert the same way wherever they are pushed; anything else stays raw
+    // and fails when it is converted
+    if (isNumber(c.item) || isWord(c.item)) c.item = toValue(std::move(c.item), nullptr);
+    return c;
 }
 
-// One run of the loop: its stack, its flags, its source and chain.
-class evaluation {
-  public:
-    evaluation(scanProvider &source, envs &chain) : source_(source), chain_(chain) {
-        // most runs are short bodies: one allocation each instead of a growing series
-        items_.reserve(8);
-        names_.reserve(8);
-    }
+} // namespace
 
-    runResult run() {
-        while (!returned_ && source_.Scan()) {
-            std::string_view token = source_.Text();
-            // an empty token (list text with two spaces in a row) pushes nothing
-            if (token.empty() || token == "\n") continue;
-            if (token[0] == ':')
-                push(colonLookup(token));
-            else if (token[0] == '[')
-                push(rawValue(assembleList(token)));
-            else
-                push(rawValue(std::string(token)));
-            reduce();
+// The cells of a list's tokens, one per token.
+struct decodedTokens {
+    std::vector<cell> cells;
+};
+
+namespace {
+
+const decodedTokens &decodedOf(const tokenList &tokens) {
+    if (!tokens.decoded) {
+        auto decoded = std::make_shared<decodedTokens>();
+        decoded->cells.reserve(tokens.tokens.size());
+        for (const std::string &token : tokens.tokens)
+            decoded->cells.push_back(decode(token));
+        tokens.decoded = std::move(decoded);
+    }
+    return *tokens.decoded;
+}
+
+// Collects a bracketed literal that starts with token and may run over several tokens and lines
+// of source.
+std::string assembleList(std::string_view token, scanProvider &source) {
+    std::string text;
+    std::int64_t depth = 0;
+    auto piece = [&text](std::string_view p) {
+        if (!text.empty()) text += ' ';
+        text += p;
+    };
+    for (;;) {
+        std::size_t leading = token.find_first_not_of('[');
+        if (leading == std::string_view::npos) leading = token.size();
+        std::size_t closing = 0;
+        while (closing < token.size() - leading && token[token.size() - 1 - closing] == ']')
+            ++closing;
+        if (closing > 0) {
+            // an odd run of backslashes before the closing brackets escapes the first one
+            std::size_t before = token.size() - closing, backslashes = 0;
+            while (backslashes < before && token[before - 1 - backslashes] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 1) --closing;
         }
-        if (items_.empty()) return {emptyListValue(), returned_};
-        return {toValue(std::move(items_.back()), chain_[0]), returned_};
+        std::string_view middle = token.substr(leading, token.size() - leading - closing);
+        for (std::size_t k = 0; k < leading; ++k)
+            piece("[");
+        if (!middle.empty()) piece(middle);
+        for (std::size_t k = 0; k < closing; ++k)
+            piece("]");
+        depth += static_cast<std::int64_t>(leading) - static_cast<std::int64_t>(closing);
+        if (depth < 0) raise(msg::list, {msg::unmatchedBracket});
+        if (depth == 0) return text;
+        do {
+            if (!source.Scan()) raise(msg::list, {msg::unmatchedBracket});
+            token = source.Text();
+        } while (token == "\n");
+    }
+}
+
+// One run of the loop: a list's tokens with their cells, or a stream source; its chain, where
+// its items begin on the shared stack, and where its reduction pass stands.
+struct frame {
+    scanProvider own;               // the list source of a nested run
+    scanProvider *source = nullptr; // own, or the source the loop was entered with
+    const tokenList *tokens = nullptr;
+    const decodedTokens *code = nullptr; // null: a stream, decoded token by token
+    std::size_t end = 0;                 // list sources: the position after the last token
+    envs chain;
+    value holder; // keeps the tokens and a captured environment alive
+    std::size_t itemBase = 0, nameBase = 0;
+    bool passesFlag = false; // run and if: the return flag goes to the parent
+    bool returned = false;
+    bool inPass = false;     // a pass is under way; it goes on at cursor
+    bool morePasses = false; // another pass is due
+    bool updated = false;    // the pass under way has reduced something
+    std::size_t cursor = 0;  // the names entry above the next one the pass visits
+};
+
+// The state of the interpreter: the frames of the nested runs, the one stack of items they
+// share, the named items on it, and what the operations share.
+class machine final : public session {
+  public:
+    runResult interpret(scanProvider &source, envs &chain) override {
+        checkStackRoom(); // load nests on the C++ stack
+        std::size_t floor = frames_.size();
+        frame &f = pushFrame();
+        f.source = &source;
+        f.chain = chain;
+        return runUntil(floor);
     }
 
   private:
-    void push(value item) {
-        note(items_.size(), item);
-        items_.push_back(std::move(item));
+    frame &pushFrame() {
+        if (frames_.size() >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
+        frame &f = frames_.emplace_back();
+        f.itemBase = items_.size();
+        f.nameBase = names_.size();
+        return f;
     }
 
-    void note(std::size_t pos, const value &item) {
-        std::int16_t kind = classify(item);
-        if (kind != notName) names_.push_back({pos, kind});
-    }
-
-    // Puts result at position i in place of the operation and everything above it; names_
-    // then holds the named items below i, and i itself when the result is a name.
-    void replace(std::size_t i, value result) {
-        while (!names_.empty() && names_.back().pos >= i)
-            names_.pop_back();
-        items_.resize(i + 1);
-        note(i, result);
-        items_[i] = std::move(result);
-    }
-
-    void convertAbove(std::size_t i) {
-        for (std::size_t k = i + 1; k < items_.size(); ++k) {
-            if (items_[k].tp == valueType::typeUnknown)
-                items_[k] = toValue(std::move(items_[k]), chain_[0]);
+    runResult runUntil(std::size_t floor) {
+        for (;;) {
+            frame &f = frames_.back();
+            if (f.inPass) {
+                reduce(f);
+                continue;
+            }
+            if (!f.returned && step(f)) {
+                f.morePasses = true;
+                reduce(f);
+                continue;
+            }
+            // the frame has ended: its top item, converted, is its result
+            value result = items_.size() > f.itemBase
+                               ? toValue(std::move(items_.back()), f.chain[0])
+                               : emptyListValue();
+            bool returned = f.returned, passesFlag = f.passesFlag;
+            items_.resize(f.itemBase);
+            names_.resize(f.nameBase);
+            frames_.pop_back();
+            if (frames_.size() == floor) return {std::move(result), returned};
+            frame &parent = frames_.back();
+            items_.back() = std::move(result);
+            if (passesFlag) parent.returned = returned;
+            parent.updated = true;
         }
     }
 
-    value colonLookup(std::string_view token) {
+    // Reads the next token of f and pushes its item; false at the end of the source.
+    bool step(frame &f) {
+        scanProvider &source = *f.source;
+        if (!f.code) {
+            if (!source.Scan()) return false;
+            std::string_view token = source.Text();
+            if (token.empty() || token == "\n") return true;
+            push(f, decode(token), token);
+            return true;
+        }
+        std::size_t pos = source.position();
+        if (pos >= f.end) return false;
+        (void)source.Scan();
+        push(f, f.code->cells[pos], source.Text());
+        return true;
+    }
+
+    void push(frame &f, const cell &c, std::string_view token) {
+        switch (c.kind) {
+        case cellKind::skip:
+            return;
+        case cellKind::named:
+            names_.push_back({items_.size(), c.row, c.name});
+            items_.push_back(c.item);
+            return;
+        case cellKind::colonName:
+            if (const value *found = findBinding(c.name, f.chain)) {
+                items_.push_back(*found);
+                return;
+            }
+            items_.push_back(colonLookup(f, token)); // gives the lookup's error
+            return;
+        case cellKind::colon:
+            items_.push_back(colonLookup(f, token));
+            return;
+        case cellKind::literal:
+            items_.push_back(literalAt(f, c, token));
+            return;
+        case cellKind::item:
+            items_.push_back(c.item);
+            return;
+        }
+    }
+
+    // A literal from a list source is assembled once and kept in its cell; one from a stream
+    // is assembled as it comes.
+    value literalAt(frame &f, const cell &c, std::string_view token) {
+        scanProvider &source = *f.source;
+        if (!f.code) return listLiteral(assembleList(token, source));
+        std::size_t start = source.position() - 1;
+        if (c.extent == 0) {
+            scanProvider rest = scanProvider::overTokens(f.tokens->tokens, start + 1, f.end);
+            c.literal = listLiteral(assembleList(token, rest));
+            c.extent = rest.position() - start;
+        }
+        source.skipTo(start + c.extent);
+        return c.literal;
+    }
+
+    value colonLookup(frame &f, std::string_view token) {
         std::size_t colons = token.find_first_not_of(':');
         if (colons == std::string_view::npos) colons = token.size();
-        std::string_view rest = token.substr(colons);
-        // the common :x straight from the chain; a name that reads as a number (:inf) is no
-        // name, and a missing one gets its error below
-        if (colons == 1 && isBareName(rest) && !parseNumber(rest)) {
-            if (const value *found = findBinding(rest, chain_)) return *found;
-        }
         std::string quoted = "\"";
-        quoted += rest;
-        value current = toValue(rawValue(std::move(quoted)), chain_[0]);
+        quoted += token.substr(colons);
+        value current = toValue(rawValue(std::move(quoted)), f.chain[0]);
         for (std::size_t k = 0; k < colons; ++k) {
-            lookup found = getValue(current.word, chain_);
+            lookup found = getValue(current.word(), f.chain);
             if (!found.error.empty()) throw error{std::move(found.error)};
-            current = toValue(std::move(found.val), chain_[0]);
+            current = toValue(std::move(found.val), f.chain[0]);
         }
         return current;
     }
 
-    // Collects a bracketed literal that may run over several tokens and lines.
-    std::string assembleList(std::string_view token) {
-        std::string text;
-        std::int64_t depth = 0;
-        auto piece = [&text](std::string_view p) {
-            if (!text.empty()) text += ' ';
-            text += p;
-        };
-        for (;;) {
-            std::size_t leading = token.find_first_not_of('[');
-            if (leading == std::string_view::npos) leading = token.size();
-            std::size_t closing = 0;
-            while (closing < token.size() - leading && token[token.size() - 1 - closing] == ']')
-                ++closing;
-            if (closing > 0) {
-                // an odd run of backslashes before the closing brackets escapes the first one
-                std::size_t before = token.size() - closing, backslashes = 0;
-                while (backslashes < before && token[before - 1 - backslashes] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 1) --closing;
-            }
-            std::string_view middle = token.substr(leading, token.size() - leading - closing);
-            for (std::size_t k = 0; k < leading; ++k)
-                piece("[");
-            if (!middle.empty()) piece(middle);
-            for (std::size_t k = 0; k < closing; ++k)
-                piece("]");
-            depth += static_cast<std::int64_t>(leading) - static_cast<std::int64_t>(closing);
-            if (depth < 0) raise(msg::list, {msg::unmatchedBracket});
-            if (depth == 0) return text;
-            do {
-                if (!source_.Scan()) raise(msg::list, {msg::unmatchedBracket});
-                token = source_.Text();
-            } while (token == "\n");
+    void convertAbove(const frame &f, std::size_t i) {
+        for (std::size_t k = i + 1; k < items_.size(); ++k) {
+            if (items_[k].tp() == valueType::typeUnknown)
+                items_[k] = toValue(std::move(items_[k]), f.chain[0]);
         }
     }
 
-    void reduce() {
-        bool updated = true;
-        while (updated && !returned_) {
-            updated = false;
-            // only named items can be reduced or called, so the pass visits just those
-            for (std::size_t n = names_.size(); n-- > 0;) {
-                auto [i, kind] = names_[n];
+    // Drops position i and everything above it, with their names; names_ then holds only the
+    // named items below i.
+    void cutTo(std::size_t i) {
+        while (!names_.empty() && names_.back().pos >= i)
+            names_.pop_back();
+        items_.resize(i + 1);
+    }
+
+    // Puts result at position i in place of the operation and everything above it.
+    void replace(std::size_t i, value result) {
+        cutTo(i);
+        if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
+            int row = reservedRow(result.word());
+            names_.push_back(
+                {i, row >= 0 ? static_cast<std::int16_t>(row) : plainName, intern(result.word())});
+        }
+        items_[i] = std::move(result);
+    }
+
+    // The operation or call at position i has handed the loop a nested run: it starts above i,
+    // and its result takes the place of i when it ends.
+    void startNested(std::size_t i, nestedRun &nested) {
+        cutTo(i);
+        const tokenList &tokens = *nested.tokens;
+        frame &child = pushFrame();
+        std::size_t last = tokens.tokens.empty() ? 0 : tokens.tokens.size() - 1;
+        child.own = scanProvider::overTokens(tokens.tokens, 1, last);
+        child.source = &child.own;
+        child.tokens = &tokens;
+        child.code = &decodedOf(tokens);
+        child.end = last;
+        child.chain = std::move(nested.chain);
+        child.holder = std::move(nested.holder);
+        child.passesFlag = nested.passesFlag;
+    }
+
+    // Runs reduction passes over the named items of f from the top down, as long as they reduce
+    // something; stops early when an operation starts a nested run, and goes on where it
+    // stopped when it is called again after that run.
+    void reduce(frame &f) {
+        for (;;) {
+            if (!f.inPass) {
+                if (!f.morePasses) return;
+                f.inPass = true;
+                f.morePasses = false;
+                f.updated = false;
+                f.cursor = names_.size();
+            }
+            while (f.cursor > f.nameBase) {
+                std::size_t n = --f.cursor;
+                auto [i, kind, name] = names_[n];
                 std::size_t above = items_.size() - i - 1;
                 if (kind >= 0) {
                     const opInfo &op = reserved[static_cast<std::size_t>(kind)];
                     auto arity = static_cast<std::size_t>(op.arity);
                     if (above < arity) break;
-                    convertAbove(i);
+                    convertAbove(f, i);
                     std::span<value> args(items_.data() + i + 1, arity);
-                    value result;
-                    if (op.fn) {
-                        result = op.fn(opContext{args, source_, chain_, returned_});
-                    } else {
-                        result = args[0];
-                        returned_ = true;
+                    if (!op.fn) {
+                        f.returned = true;
+                        replace(i, args[0]);
+                        f.updated = true;
+                        continue;
                     }
+                    nestedRun nested;
+                    value result =
+                        op.fn(opContext{args, *f.source, f.chain, f.returned, *this, nested});
+                    if (nested.tokens) return startNested(i, nested);
                     replace(i, std::move(result));
-                    updated = true;
+                    f.updated = true;
                     continue;
                 }
-                const value *found = findBinding(items_[i].word, chain_);
+                const value *found = findBinding(name, f.chain);
                 if (!found || !isFunction(*found)) continue;
                 value func = *found; // the call may change the environment that holds it
-                std::size_t arity = func.param->size();
+                std::size_t arity = toParams(func).size();
                 if (above < arity) break;
-                convertAbove(i);
-                std::span<value> args(items_.data() + i + 1, arity);
-                replace(i, callFunction(func, items_[i].word, args, chain_));
-                updated = true;
+                convertAbove(f, i);
+                nestedRun nested;
+                callFunction(func, name, std::span<value>(items_.data() + i + 1, arity), f.chain,
+                             nested);
+                return startNested(i, nested);
+            }
+            f.inPass = false;
+            f.morePasses = f.updated && !f.returned;
+            if (!f.morePasses) {
+                collapse(f);
+                return;
             }
         }
     }
 
-    scanProvider &source_;
-    envs &chain_;
+    // With no named item left in f, nothing can take the items below its top as arguments
+    // again, so only the top is kept: a long script does not keep every statement's result.
+    void collapse(frame &f) {
+        if (names_.size() > f.nameBase || items_.size() <= f.itemBase + 1) return;
+        items_[f.itemBase] = std::move(items_.back());
+        items_.resize(f.itemBase + 1);
+    }
+
+    std::deque<frame> frames_;
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
-    bool returned_ = false;
 };
 
 // Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large
@@ -283,11 +487,7 @@ void onLargeStack(const std::function<void()> &work) {
 
 // Start-up: the generator, the global environment, the script or standard input, then the loop.
 void runScript(int argc, char **argv) {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    seedRandom(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-
-    auto global = newGlobalEnvironment();
+    envRef global = newGlobalEnvironment();
 
     int fd = STDIN_FILENO;
     if (argc > 1) {
@@ -322,15 +522,18 @@ int reservedRow(std::string_view name) {
     return -1;
 }
 
-std::shared_ptr<environ> newGlobalEnvironment() {
-    auto global = std::make_shared<environ>();
-    global->bindings.emplace("pi", numberValue(3.14159));
+envRef newGlobalEnvironment() {
+    envRef global = newEnvironment();
+    global->set("pi", numberValue(3.14159));
     return global;
 }
 
 runResult interpret(scanProvider &source, envs &chain) {
-    checkStackRoom();
-    return evaluation(source, chain).run();
+    machine state;
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    state.random.seed(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    return state.interpret(source, chain);
 }
 
 int startUp(int argc, char **argv) {

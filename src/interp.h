@@ -1,7 +1,7 @@
 // Start-up, the operation table and the evaluation loop.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -10,17 +10,15 @@
 
 namespace quill {
 
-// What one run of the loop yields.
-struct runResult {
-    value val;
-    bool returned = false;
-};
+// How many runs of the loop may nest (calls, run, if and load each count one) before the run
+// ends with the nesting error.
+inline constexpr std::size_t maxNestedRuns = 4'000'000;
 
 // Row of a reserved operation name, or -1.
 [[nodiscard]] int reservedRow(std::string_view name);
 
 // A new global environment, holding only pi.
-[[nodiscard]] std::shared_ptr<environ> newGlobalEnvironment();
+[[nodiscard]] envRef newGlobalEnvironment();
 
 // Evaluates the tokens of source with the chain until the source ends or return is reduced.
 runResult interpret(scanProvider &source, envs &chain);

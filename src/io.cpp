@@ -32,9 +32,9 @@ std::string listForm(const value &val) {
 } // namespace
 
 std::string printedText(const value &val) {
-    switch (val.tp) {
+    switch (val.tp()) {
     case valueType::typeWord:
-        return escapeWord(std::string_view(val.word).substr(1));
+        return escapeWord(val.word().substr(1));
     case valueType::typeList:
         return listForm(val);
     case valueType::typeNumber:
@@ -78,7 +78,7 @@ value opReadList(const opContext &ctx) {
         firstToken = false;
         std::string quoted = "\"";
         quoted += token;
-        elements.push_back(parseWord(quoted).word.substr(1));
+        elements.emplace_back(parseWord(quoted).word().substr(1));
     }
     return rawValue(makeList(elements));
 }

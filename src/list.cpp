@@ -70,7 +70,7 @@ value takeOne(const value &val, std::string_view context, edge side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
-        std::string_view text = val.word;
+        std::string_view text = val.word();
         return rawValue({'"', side == edge::front ? text[1] : text.back()});
     }
     auto elements = toElements(val);
@@ -81,7 +81,7 @@ value takeOne(const value &val, std::string_view context, edge side) {
 value dropOne(const value &val, std::string_view context, edge side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
-        std::string_view text = val.word;
+        std::string_view text = val.word();
         std::string rest = side == edge::front ? '"' + std::string(text.substr(2))
                                                : std::string(text.substr(0, text.size() - 1));
         return rawValue(std::move(rest));
@@ -97,7 +97,7 @@ value opWord(const opContext &ctx) {
     const value &val1 = ctx.arg[0];
     const value &val2 = ctx.arg[1];
     if (!isWord(val1) || isList(val2)) raise(msg::word, {msg::wordExpected});
-    return wordValue(std::string(val1.word) + toString(val2));
+    return wordValue(std::string(val1.word()) + toString(val2));
 }
 
 value opSentence(const opContext &ctx) {

@@ -12,9 +12,6 @@ namespace quill {
 
 namespace {
 
-// The one generator of the process; start-up seeds it.
-std::mt19937_64 generator;
-
 struct numberPair {
     double a;
     double b;
@@ -50,8 +47,6 @@ value compare(const opContext &ctx, std::string_view format, numberTest byNumber
 
 } // namespace
 
-void seedRandom(std::uint64_t seed) { generator.seed(seed); }
-
 value opAdd(const opContext &ctx) {
     auto [a, b] = numbersOf(ctx);
     return numberValue(a + b);
@@ -83,7 +78,7 @@ value opMod(const opContext &ctx) {
 value opRandom(const opContext &ctx) {
     double n = toNumber(ctx.arg[0]);
     // the top 53 bits as a fraction: every double in [0, 1) on a 2^-53 grid, never 1
-    double u = static_cast<double>(generator() >> 11) * 0x1p-53;
+    double u = static_cast<double>(ctx.state.random() >> 11) * 0x1p-53;
     return numberValue(n * u);
 }
 

@@ -7,9 +7,6 @@
 
 namespace quill {
 
-// Seeds the generator that random draws from.
-void seedRandom(std::uint64_t seed);
-
 value opAdd(const opContext &ctx);
 value opSub(const opContext &ctx);
 value opMul(const opContext &ctx);

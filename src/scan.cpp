@@ -116,30 +116,41 @@ bool streamTokenizer::next() {
 }
 
 scanProvider scanProvider::overList(texts tokens, std::size_t first, std::size_t last) {
-    scanProvider source(sourceKind::list, streamTokenizer(std::string()));
-    source.list_ = std::move(tokens);
+    scanProvider source = overTokens(*tokens, first, last);
+    source.owner_ = std::move(tokens);
+    return source;
+}
+
+scanProvider scanProvider::overTokens(const std::vector<std::string> &tokens, std::size_t first,
+                                      std::size_t last) {
+    scanProvider source(sourceKind::list);
+    source.tokens_ = &tokens;
     source.next_ = first;
     source.end_ = last;
     return source;
 }
 
 scanProvider scanProvider::overStream(int fd) {
-    return scanProvider(sourceKind::stream, streamTokenizer(fd));
+    scanProvider source(sourceKind::stream);
+    source.scanner_ = std::make_unique<streamTokenizer>(fd);
+    return source;
 }
 
 scanProvider scanProvider::overText(std::string text) {
-    return scanProvider(sourceKind::stream, streamTokenizer(std::move(text)));
+    scanProvider source(sourceKind::stream);
+    source.scanner_ = std::make_unique<streamTokenizer>(std::move(text));
+    return source;
 }
 
 bool scanProvider::Scan() {
-    if (kind_ == sourceKind::stream) return scanner_.next();
+    if (kind_ == sourceKind::stream) return scanner_->next();
     if (next_ >= end_) return false;
-    text_ = (*list_)[next_++];
+    text_ = (*tokens_)[next_++];
     return true;
 }
 
 std::string_view scanProvider::Text() const {
-    return kind_ == sourceKind::stream ? scanner_.token() : text_;
+    return kind_ == sourceKind::stream ? scanner_->token() : text_;
 }
 
 } // namespace quill

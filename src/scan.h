@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,13 @@ enum class sourceKind : std::uint8_t { list, stream };
 // The source of tokens for one run of the evaluation loop.
 class scanProvider {
   public:
+    // A list source with no tokens.
+    scanProvider() : kind_(sourceKind::list) {}
     // Hands out tokens[first] ... tokens[last - 1] in order.
     static scanProvider overList(texts tokens, std::size_t first, std::size_t last);
+    // The same over tokens that the caller keeps alive while the source is used.
+    static scanProvider overTokens(const std::vector<std::string> &tokens, std::size_t first,
+                                   std::size_t last);
     static scanProvider overStream(int fd);
     static scanProvider overText(std::string text);
 
@@ -55,16 +61,20 @@ class scanProvider {
     // The current token; valid until the next Scan.
     [[nodiscard]] std::string_view Text() const;
     [[nodiscard]] bool isList() const { return kind_ == sourceKind::list; }
+    // A list source: the position of the token that the next Scan hands out.
+    [[nodiscard]] std::size_t position() const { return next_; }
+    // A list source: goes on from the token at position, as if those before it were scanned.
+    void skipTo(std::size_t position) { next_ = position; }
 
   private:
-    scanProvider(sourceKind kind, streamTokenizer scanner)
-        : kind_(kind), scanner_(std::move(scanner)) {}
+    explicit scanProvider(sourceKind kind) : kind_(kind) {}
 
     sourceKind kind_;
-    texts list_;
+    const std::vector<std::string> *tokens_ = nullptr;
+    texts owner_; // keeps tokens_ alive when the source was given them to hold
     std::size_t next_ = 0, end_ = 0;
     std::string_view text_;
-    streamTokenizer scanner_;
+    std::unique_ptr<streamTokenizer> scanner_;
 };
 
 } // namespace quill

@@ -118,10 +118,8 @@ std::optional<double> readMagnitude(std::string_view text) {
     return num;
 }
 
-const std::string emptyWordText = "\"";
-
 std::string_view textOf(const value &val) {
-    std::string_view text = val.word;
+    std::string_view text = val.word();
     if (isWord(val)) text.remove_prefix(1);
     return text;
 }
@@ -137,17 +135,17 @@ std::optional<bool> boolOfText(std::string_view text) {
 }
 
 std::optional<bool> boolOf(const value &val) {
-    if (val.tp == valueType::typeBool) return val.b;
-    if (val.tp == valueType::typeNumber) {
-        if (val.num == 0) return false;
-        if (val.num == 1) return true;
+    if (val.tp() == valueType::typeBool) return val.b();
+    if (val.tp() == valueType::typeNumber) {
+        if (val.num() == 0) return false;
+        if (val.num() == 1) return true;
         return std::nullopt;
     }
     return boolOfText(textOf(val));
 }
 
 std::optional<double> numberOf(const value &val) {
-    if (val.tp == valueType::typeNumber) return val.num;
+    if (val.tp() == valueType::typeNumber) return val.num();
     return parseNumber(textOf(val));
 }
 
@@ -155,7 +153,154 @@ texts share(std::vector<std::string> parts) {
     return std::make_shared<const std::vector<std::string>>(std::move(parts));
 }
 
+tokensRef shareTokens(std::vector<std::string> tokens) {
+    return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr});
+}
+
+// Freed environments are kept for the next call, so a call's local environment costs no
+// allocation once the loop is warm.
+constexpr std::size_t keptEnvironments = 4096;
+std::vector<environ *> &spareEnvironments() {
+    static std::vector<environ *> spare;
+    return spare;
+}
+
+// Past this many bindings an environment keeps an index beside its vector.
+constexpr std::size_t indexedSize = 16;
+
 } // namespace
+
+const nameEntry *intern(std::string_view name) {
+    static std::unordered_map<std::string_view, std::unique_ptr<nameEntry>> names;
+    auto found = names.find(name);
+    if (found != names.end()) return found->second.get();
+    auto entry = std::make_unique<nameEntry>(nameEntry{std::string(name)});
+    const nameEntry *interned = entry.get();
+    names.emplace(interned->text, std::move(entry));
+    return interned;
+}
+
+void dropRef(const payload *p) { delete p; }
+
+value value::ofNumber(double num) {
+    value val;
+    val.tp_ = valueType::typeNumber;
+    val.num_ = num;
+    return val;
+}
+
+value value::ofBool(bool b) {
+    value val;
+    val.tp_ = valueType::typeBool;
+    val.bits_ = 0;
+    val.b_ = b;
+    return val;
+}
+
+value value::ofPayload(valueType tp, const payload *p) {
+    value val;
+    val.tp_ = tp;
+    val.heavy_ = p;
+    ++p->refs;
+    return val;
+}
+
+const textPayload *value::textPart() const {
+    if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
+    return static_cast<const textPayload *>(heavy_);
+}
+
+const listPayload *value::listPart() const {
+    if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
+    return static_cast<const listPayload *>(heavy_);
+}
+
+std::string_view value::word() const {
+    if (tp_ == valueType::typeList) return {};
+    if (const textPayload *text = textPart()) return text->text;
+    // an unconverted list literal: its text is the list's own
+    if (const listPayload *list = listPart()) {
+        if (!list->text) list->text = makeList(*list->list);
+        return *list->text;
+    }
+    return {};
+}
+
+std::size_t environ::position(const nameEntry *name) const {
+    if (!index_.empty()) {
+        auto found = index_.find(name);
+        return found == index_.end() ? items_.size() : found->second;
+    }
+    for (std::size_t k = 0; k < items_.size(); ++k)
+        if (items_[k].name == name) return k;
+    return items_.size();
+}
+
+const value *environ::find(const nameEntry *name) const {
+    std::size_t k = position(name);
+    return k < items_.size() ? &items_[k].val : nullptr;
+}
+
+const value *environ::find(std::string_view name) const { return find(intern(name)); }
+
+void environ::set(const nameEntry *name, value val) {
+    std::size_t k = position(name);
+    if (k < items_.size()) {
+        items_[k].val = std::move(val);
+        return;
+    }
+    items_.push_back({name, std::move(val)});
+    if (!index_.empty()) {
+        index_.emplace(name, k);
+    } else if (items_.size() > indexedSize) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            index_.emplace(items_[i].name, i);
+    }
+}
+
+std::optional<value> environ::take(const nameEntry *name) {
+    std::size_t k = position(name);
+    if (k == items_.size()) return std::nullopt;
+    value taken = std::move(items_[k].val);
+    // the order of the others is kept: save and poall show them in the order they were made
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(k));
+    if (!index_.empty()) {
+        index_.clear();
+        if (items_.size() > indexedSize)
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                index_.emplace(items_[i].name, i);
+    }
+    return taken;
+}
+
+void environ::clear() {
+    items_.clear();
+    index_.clear();
+}
+
+envRef environ::copy() const {
+    envRef copied = newEnvironment();
+    copied->items_ = items_;
+    copied->index_ = index_;
+    return copied;
+}
+
+void dropRef(environ *env) {
+    env->clear();
+    auto &spare = spareEnvironments();
+    if (spare.size() < keptEnvironments)
+        spare.push_back(env);
+    else
+        delete env;
+}
+
+envRef newEnvironment() {
+    auto &spare = spareEnvironments();
+    if (spare.empty()) return envRef(new environ);
+    environ *env = spare.back();
+    spare.pop_back();
+    return envRef(env);
+}
 
 std::optional<double> parseNumber(std::string_view text) {
     bool negative = false;
@@ -220,41 +365,26 @@ std::string formatNumber(double num) {
     return out;
 }
 
-value numberValue(double num) {
-    value val;
-    val.tp = valueType::typeNumber;
-    val.num = num;
-    return val;
-}
+value numberValue(double num) { return value::ofNumber(num); }
 
-value boolValue(bool b) {
-    value val;
-    val.tp = valueType::typeBool;
-    val.b = b;
-    return val;
-}
+value boolValue(bool b) { return value::ofBool(b); }
 
 value wordValue(std::string wordText) {
-    value val;
-    val.tp = valueType::typeWord;
-    val.word = std::move(wordText);
-    return val;
+    return value::ofPayload(valueType::typeWord, new textPayload(std::move(wordText)));
 }
 
 value rawValue(std::string text) {
-    value val;
-    val.word = std::move(text);
-    return val;
+    return value::ofPayload(valueType::typeUnknown, new textPayload(std::move(text)));
 }
 
 value emptyListValue() {
-    static const texts noElements = share({});
-    static const texts brackets = share({"[", "]"});
-    value val;
-    val.tp = valueType::typeList;
-    val.list = noElements;
-    val.split = brackets;
-    return val;
+    static const value empty = [] {
+        auto *list = new listPayload;
+        list->list = share({});
+        list->split = shareTokens({"[", "]"});
+        return value::ofPayload(valueType::typeList, list);
+    }();
+    return empty;
 }
 
 value parseWord(std::string_view token) {
@@ -340,18 +470,22 @@ bool isNameText(std::string_view wordText) {
 }
 
 bool isWord(const value &val) {
-    return val.tp == valueType::typeWord || (!val.word.empty() && val.word[0] == '"');
+    if (val.tp() == valueType::typeWord) return true;
+    std::string_view text = val.word();
+    return !text.empty() && text[0] == '"';
 }
 
 bool isList(const value &val) {
-    return val.tp == valueType::typeList || (!val.word.empty() && val.word[0] == '[');
+    if (val.tp() == valueType::typeList || val.listPart()) return true;
+    std::string_view text = val.word();
+    return !text.empty() && text[0] == '[';
 }
 
-bool isName(const value &val) { return isNameText(val.word); }
+bool isName(const value &val) { return isNameText(val.word()); }
 
 std::string_view toName(const value &val) {
     if (!isName(val)) raise(msg::name, {msg::invalidName});
-    return std::string_view(val.word).substr(1);
+    return val.word().substr(1);
 }
 
 bool isNumber(const value &val) { return numberOf(val).has_value(); }
@@ -371,26 +505,38 @@ bool toBool(const value &val) {
 }
 
 bool isEmpty(const value &val) {
-    if (val.tp == valueType::typeWord) return val.word == emptyWordText;
-    if (val.tp == valueType::typeList) return val.list->empty();
+    if (val.tp() == valueType::typeWord) return val.word() == "\"";
+    if (val.tp() == valueType::typeList) return val.listPart()->list->empty();
     raise(msg::empty, {msg::wordOrListExpected});
 }
 
-bool isFunction(const value &val) { return val.param != nullptr; }
+bool isFunction(const value &val) {
+    const listPayload *list = val.listPart();
+    return val.tp() == valueType::typeList && list && list->param;
+}
 
-std::span<const std::string> toElements(const value &list) { return *list.list; }
+std::span<const std::string> toElements(const value &list) { return *list.listPart()->list; }
+
+const tokensRef &toTokens(const value &list) { return list.listPart()->split; }
+
+std::span<const std::string> toParams(const value &func) { return *func.listPart()->param; }
+
+std::span<const nameEntry *const> toParamNames(const value &func) {
+    return *func.listPart()->paramNames;
+}
+
+const tokensRef &toBody(const value &func) { return func.listPart()->body; }
+
+const envRef &toCaptured(const value &func) { return func.listPart()->env; }
 
 namespace {
 
-// The parts of a list value that depend on its text alone.
-struct listShape {
-    texts list, split;
-    texts param, body; // null unless the text has function shape
-};
-
-listShape shapeOf(std::string_view text) {
+// The list value of a list text: a plain list, or a function that has not yet captured an
+// environment.
+value listOfText(std::string_view text, valueType tp) {
     listParts parts = parseList(text);
-    listShape shape;
+    auto *list = new listPayload;
+    value val = value::ofPayload(tp, list);
     bool functionShape =
         parts.elements.size() == 2 && parts.elements[0][0] == '[' && parts.elements[1][0] == '[';
     if (functionShape) {
@@ -398,70 +544,75 @@ listShape shapeOf(std::string_view text) {
         for (const auto &p : params)
             if (!isBareName(p)) functionShape = false;
         if (functionShape) {
-            shape.param = share(std::move(params));
-            shape.body = share(parseList(parts.elements[1]).tokens);
+            std::vector<const nameEntry *> names;
+            for (const auto &p : params)
+                names.push_back(intern(p));
+            list->paramNames = std::make_shared<const std::vector<const nameEntry *>>(names);
+            list->param = share(std::move(params));
+            list->body = shareTokens(parseList(parts.elements[1]).tokens);
         }
     }
-    shape.list = share(std::move(parts.elements));
-    shape.split = share(std::move(parts.tokens));
-    return shape;
+    list->list = share(std::move(parts.elements));
+    list->split = shareTokens(std::move(parts.tokens));
+    return val;
 }
 
-// The same literals are converted again on every run of a body, so the shapes of short texts
-// are kept; the shape is a pure function of the text, so keeping it changes nothing else.
-constexpr std::size_t longestKeptText = 4096;
-constexpr std::size_t keptBytesLimit = std::size_t{16} << 20;
-
-const listShape &keptShapeOf(std::string_view text) {
-    static std::unordered_map<std::string, listShape, textHash, std::equal_to<>> kept;
-    static std::size_t keptBytes = 0;
-    auto found = kept.find(text);
-    if (found != kept.end()) return found->second;
-    if (keptBytes > keptBytesLimit) {
-        kept.clear();
-        keptBytes = 0;
-    }
-    keptBytes += text.size();
-    return kept.emplace(std::string(text), shapeOf(text)).first->second;
+// A function value of the shape of list that captures a fresh copy of env.
+value capture(const listPayload &shape, const envRef &env) {
+    auto *func = new listPayload;
+    func->list = shape.list;
+    func->split = shape.split;
+    func->param = shape.param;
+    func->paramNames = shape.paramNames;
+    func->body = shape.body;
+    func->env = env ? env->copy() : newEnvironment();
+    return value::ofPayload(valueType::typeList, func);
 }
 
 } // namespace
 
-value parseFunc(std::string_view text, const std::shared_ptr<environ> &env) {
-    listShape shape = text.size() <= longestKeptText ? keptShapeOf(text) : shapeOf(text);
-    value val;
-    val.tp = valueType::typeList;
-    val.list = std::move(shape.list);
-    val.split = std::move(shape.split);
-    if (shape.param) {
-        val.param = std::move(shape.param);
-        val.body = std::move(shape.body);
-        // every conversion captures a fresh copy of the environment
-        val.env = std::make_shared<environ>(*env);
-    }
-    return val;
+value listLiteral(std::string_view text) {
+    value val = listOfText(text, valueType::typeUnknown);
+    if (val.listPart()->param) return val;
+    return value::ofPayload(valueType::typeList, val.listPart());
 }
 
-value toValue(value val, const std::shared_ptr<environ> &env) {
-    if (val.tp != valueType::typeUnknown) return val;
+value parseFunc(std::string_view text, const envRef &env) {
+    value val = listOfText(text, valueType::typeList);
+    const listPayload *list = val.listPart();
+    if (!list->param) return val;
+    // every conversion captures a fresh copy of the environment
+    return capture(*list, env);
+}
+
+value toValue(value val, const envRef &env) {
+    if (val.tp() != valueType::typeUnknown) return val;
+    if (const listPayload *literal = val.listPart()) {
+        if (literal->param) return capture(*literal, env);
+        return value::ofPayload(valueType::typeList, literal);
+    }
+    std::string_view text = val.word();
     // numbers first: "12 is the number 12, not a word
     if (auto num = numberOf(val)) return numberValue(*num);
-    if (!val.word.empty() && val.word[0] == '"') return parseWord(val.word);
-    if (!val.word.empty() && val.word[0] == '[') return parseFunc(val.word, env);
-    if (auto b = boolOfText(val.word)) return boolValue(*b);
+    if (!text.empty() && text[0] == '"') return parseWord(text);
+    if (!text.empty() && text[0] == '[') return parseFunc(text, env);
+    if (auto b = boolOfText(text)) return boolValue(*b);
     raise(msg::value, {msg::valueExpected});
 }
 
 std::string toString(const value &val) {
-    switch (val.tp) {
+    switch (val.tp()) {
     case valueType::typeNumber:
-        return formatNumber(val.num);
+        return formatNumber(val.num());
     case valueType::typeWord:
-        return val.word.substr(1);
-    case valueType::typeList:
-        return makeList(*val.list);
+        return std::string(val.word().substr(1));
+    case valueType::typeList: {
+        const listPayload *list = val.listPart();
+        if (!list->text) list->text = makeList(*list->list);
+        return *list->text;
+    }
     case valueType::typeBool:
-        return val.b ? "true" : "false";
+        return val.b() ? "true" : "false";
     case valueType::typeUnknown:
         break;
     }

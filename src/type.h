@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,49 +17,201 @@ namespace quill {
 
 enum class valueType : std::uint8_t { typeUnknown, typeNumber, typeWord, typeList, typeBool };
 
+// Something shared by counted references. Evaluation runs on one thread, so the count is plain.
+struct counted {
+    mutable std::uint32_t refs = 0;
+};
+
+// A counted reference; releasing the last one hands the object to dropRef.
+template <typename thing> class ref {
+  public:
+    ref() = default;
+    ref(std::nullptr_t) {}
+    explicit ref(thing *p) : p_(p) {
+        if (p_) ++p_->refs;
+    }
+    ref(const ref &other) : ref(other.p_) {}
+    ref(ref &&other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    ref &operator=(ref other) noexcept {
+        std::swap(p_, other.p_);
+        return *this;
+    }
+    ~ref() {
+        if (p_ && --p_->refs == 0) dropRef(p_);
+    }
+    thing *get() const { return p_; }
+    thing *operator->() const { return p_; }
+    thing &operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    friend bool operator==(const ref &a, const ref &b) { return a.p_ == b.p_; }
+
+  private:
+    thing *p_ = nullptr;
+};
+
 // Texts shared between copies of a value; never changed once built.
 using texts = std::shared_ptr<const std::vector<std::string>>;
 
+struct decodedTokens;
+
+// The tokens of a list text, and the cells the loop decodes from them the first time it runs
+// them; the cells depend on the tokens alone.
+struct tokenList {
+    std::vector<std::string> tokens;
+    mutable std::shared_ptr<const decodedTokens> decoded;
+};
+using tokensRef = std::shared_ptr<const tokenList>;
+
+// A name as a unique entry: names compare by address once interned.
+struct nameEntry {
+    std::string text;
+};
+[[nodiscard]] const nameEntry *intern(std::string_view name);
+
 struct environ;
+using envRef = ref<environ>;
 
-// One datum of the language. Values are never changed after they are built, so copies share
-// their heavy parts. Outside this unit, read a value through the is... and to... functions.
-struct value {
-    valueType tp = valueType::typeUnknown;
-    double num = 0;
-    std::string word;             // word text of a word, or the text of an unconverted value
-    texts list;                   // elements of a list
-    texts split;                  // every token of a list's text, outer brackets included
-    texts param;                  // parameter names of a function; null for every other value
-    texts body;                   // tokens of a function's body, its outer brackets included
-    std::shared_ptr<environ> env; // the environment a function value captured
-    bool b = false;
+// The heavy part of a word, an unconverted text or a list; never changed once shared.
+struct payload : counted {
+    enum class kind : std::uint8_t { text, list };
+    explicit payload(kind k) : is(k) {}
+    virtual ~payload() = default;
+    const kind is;
+};
+void dropRef(const payload *p);
+
+struct textPayload final : payload {
+    explicit textPayload(std::string t) : payload(kind::text), text(std::move(t)) {}
+    std::string text;
 };
 
-struct textHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
+struct listPayload final : payload {
+    listPayload() : payload(kind::list) {}
+    texts list;      // elements
+    tokensRef split; // every token of the list's text, outer brackets included
+    texts param;     // parameter names of a function; null for a plain list
+    std::shared_ptr<const std::vector<const nameEntry *>> paramNames; // the same, interned
+    tokensRef body; // tokens of a function's body, its outer brackets included
+    envRef env;     // the environment a function value captured
+    mutable std::optional<std::string> text; // the list text, built when first asked for
+};
+
+// One datum of the language: a tag and a number, a boolean or a counted payload, so copies are
+// cheap and share their heavy parts. Values are never changed after they are built.
+class value {
+  public:
+    value() : num_(0) {}
+    value(const value &other) : tp_(other.tp_), bits_(other.bits_) {
+        if (heavy()) ++heavy_->refs;
     }
+    value(value &&other) noexcept : tp_(other.tp_), bits_(other.bits_) {
+        other.tp_ = valueType::typeUnknown;
+        other.heavy_ = nullptr;
+    }
+    value &operator=(value other) noexcept {
+        std::swap(tp_, other.tp_);
+        std::swap(bits_, other.bits_);
+        return *this;
+    }
+    ~value() {
+        if (heavy() && --heavy_->refs == 0) dropRef(heavy_);
+    }
+
+    static value ofNumber(double num);
+    static value ofBool(bool b);
+    static value ofPayload(valueType tp, const payload *p);
+
+    [[nodiscard]] valueType tp() const { return tp_; }
+    [[nodiscard]] double num() const { return tp_ == valueType::typeNumber ? num_ : 0; }
+    [[nodiscard]] bool b() const { return tp_ == valueType::typeBool && b_; }
+    // Word text of a word, or the text of an unconverted value; empty for every other tag.
+    [[nodiscard]] std::string_view word() const;
+    // The list payload of a list (or of an unconverted list literal), or null.
+    [[nodiscard]] const listPayload *listPart() const;
+    [[nodiscard]] const textPayload *textPart() const;
+
+  private:
+    bool heavy() const {
+        return tp_ != valueType::typeNumber && tp_ != valueType::typeBool && heavy_;
+    }
+
+    valueType tp_ = valueType::typeUnknown;
+    union {
+        double num_;
+        bool b_;
+        const payload *heavy_;
+        std::uint64_t bits_;
+    };
 };
 
-// Bindings of names (without their quote) to typed values.
-struct environ {
-    std::unordered_map<std::string, value, textHash, std::equal_to<>> bindings;
+// Bindings of interned names to typed values: a short flat vector, with an index once it grows.
+struct environ : counted {
+    struct binding {
+        const nameEntry *name;
+        value val;
+    };
+
+    [[nodiscard]] const value *find(const nameEntry *name) const;
+    [[nodiscard]] const value *find(std::string_view name) const;
+    void set(const nameEntry *name, value val);
+    void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
+    // Removes the binding of name and gives its value, or nothing when there is none.
+    std::optional<value> take(const nameEntry *name);
+    void clear();
+    [[nodiscard]] std::size_t size() const { return items_.size(); }
+    [[nodiscard]] std::span<const binding> bindings() const { return items_; }
+    // A copy of every binding, as a function value captures it.
+    [[nodiscard]] envRef copy() const;
+
+  private:
+    std::size_t position(const nameEntry *name) const;
+
+    std::vector<binding> items_;
+    std::unordered_map<const nameEntry *, std::size_t> index_; // filled only when items_ is long
 };
+void dropRef(environ *env);
+// A new empty environment.
+[[nodiscard]] envRef newEnvironment();
 
 // The environment chain: current, captured, global. Entries 1 and 2 may be absent (null).
-using envs = std::array<std::shared_ptr<environ>, 3>;
+using envs = std::array<envRef, 3>;
+
+// What one run of the loop yields.
+struct runResult {
+    value val;
+    bool returned = false;
+};
 
 class scanProvider;
 
+// A nested run that an operation hands to the loop to start in its place: the tokens of a list
+// without its outer brackets, in a chain, and what becomes of its return flag.
+struct nestedRun {
+    const tokenList *tokens = nullptr; // null: the operation has its result already
+    value holder;                      // keeps the tokens and a captured environment alive
+    envs chain;
+    bool passesFlag = false; // run and if pass the return flag out; a call drops it
+};
+
+// What the operations share beyond their arguments.
+class session {
+  public:
+    virtual ~session() = default;
+    // A run of the loop that nests on the C++ stack, as load's is.
+    virtual runResult interpret(scanProvider &source, envs &chain) = 0;
+    std::mt19937_64 random;
+};
+
 // What every operation handler receives: its converted arguments, the token source of the loop
-// that reduced it, that loop's chain, and the loop's return flag.
+// that reduced it, that loop's chain and return flag, the session, and where to ask for a
+// nested run.
 struct opContext {
     std::span<value> arg;
     scanProvider &source;
     envs &chain;
     bool &returned;
+    session &state;
+    nestedRun &nested;
 };
 
 using handler = value (*)(const opContext &);
@@ -110,13 +263,24 @@ struct listParts {
 [[nodiscard]] bool isFunction(const value &val);
 // The elements of a list value.
 [[nodiscard]] std::span<const std::string> toElements(const value &list);
+// The tokens of a list value's text, outer brackets included.
+[[nodiscard]] const tokensRef &toTokens(const value &list);
+// The parameter names and body tokens of a function value.
+[[nodiscard]] std::span<const std::string> toParams(const value &func);
+[[nodiscard]] std::span<const nameEntry *const> toParamNames(const value &func);
+[[nodiscard]] const tokensRef &toBody(const value &func);
+// The environment a function value captured.
+[[nodiscard]] const envRef &toCaptured(const value &func);
 
+// The value of an assembled list literal before conversion: a plain list is final already, a
+// list of function shape waits to capture the environment it is converted in.
+[[nodiscard]] value listLiteral(std::string_view text);
 // Gives an unconverted value its type; a list of function shape captures a copy of env.
-[[nodiscard]] value toValue(value val, const std::shared_ptr<environ> &env);
+[[nodiscard]] value toValue(value val, const envRef &env);
 // The element text of a value.
 [[nodiscard]] std::string toString(const value &val);
 // A list text as a list value, or as a function value capturing a copy of env.
-[[nodiscard]] value parseFunc(std::string_view text, const std::shared_ptr<environ> &env);
+[[nodiscard]] value parseFunc(std::string_view text, const envRef &env);
 
 // The type-test operations.
 value opIsName(const opContext &ctx);

@@ -25,7 +25,7 @@ template <class F> std::string errorOf(F f) {
 }
 
 value listValue(std::string_view text) {
-    return toValue(rawValue(std::string(text)), std::make_shared<quill::environ>());
+    return toValue(rawValue(std::string(text)), quill::newEnvironment());
 }
 
 TEST(wordText, escapesBracketsAtTheEdges) {
@@ -39,8 +39,8 @@ TEST(wordText, escapesBracketsAtTheEdges) {
     };
     for (auto [token, word] : cases) {
         value val = parseWord(token);
-        EXPECT_EQ(val.tp, valueType::typeWord) << token;
-        EXPECT_EQ(val.word, word) << token;
+        EXPECT_EQ(val.tp(), valueType::typeWord) << token;
+        EXPECT_EQ(val.word(), word) << token;
     }
 }
 
@@ -124,10 +124,10 @@ TEST(toValue, triesNumberThenWordThenListThenBool) {
         {"TRUE", valueType::typeBool, "true"},
         {"False", valueType::typeBool, "false"},
     };
-    auto env = std::make_shared<quill::environ>();
+    auto env = quill::newEnvironment();
     for (auto [text, tp, shown] : cases) {
         value val = toValue(rawValue(std::string(text)), env);
-        EXPECT_EQ(val.tp, tp) << text;
+        EXPECT_EQ(val.tp(), tp) << text;
         EXPECT_EQ(toString(val), shown) << text;
     }
     for (std::string_view text : {"abc", "tRUE", "+nan", "0x10", "]", ""})
@@ -138,35 +138,36 @@ TEST(toValue, triesNumberThenWordThenListThenBool) {
 
 TEST(toValue, leavesTypedValuesAlone) {
     value word = wordValue("\"12");
-    EXPECT_EQ(toValue(word, nullptr).tp, valueType::typeWord);
-    EXPECT_EQ(toValue(boolValue(true), nullptr).tp, valueType::typeBool);
+    EXPECT_EQ(toValue(word, nullptr).tp(), valueType::typeWord);
+    EXPECT_EQ(toValue(boolValue(true), nullptr).tp(), valueType::typeBool);
 }
 
 TEST(toValue, makesAFunctionOfAListOfFunctionShape) {
-    auto env = std::make_shared<quill::environ>();
-    env->bindings.emplace("a", numberValue(1));
+    auto env = quill::newEnvironment();
+    env->set("a", numberValue(1));
     value func = toValue(rawValue("[ [ x y ] [ print :x ] ]"), env);
     ASSERT_TRUE(isFunction(func));
-    EXPECT_EQ(*func.param, (strings{"x", "y"}));
-    EXPECT_EQ(*func.body, (strings{"[", "print", ":x", "]"}));
-    EXPECT_EQ(*func.list, (strings{"[ x y ]", "[ print :x ]"}));
+    EXPECT_EQ(strings(toParams(func).begin(), toParams(func).end()), (strings{"x", "y"}));
+    EXPECT_EQ(toBody(func)->tokens, (strings{"[", "print", ":x", "]"}));
+    EXPECT_EQ(strings(toElements(func).begin(), toElements(func).end()),
+              (strings{"[ x y ]", "[ print :x ]"}));
     EXPECT_EQ(toString(func), "[ [ x y ] [ print :x ] ]");
     // the function keeps a copy of the environment, not the environment itself
-    env->bindings.insert_or_assign("a", numberValue(2));
-    ASSERT_TRUE(func.env);
-    EXPECT_NE(func.env, env);
-    EXPECT_EQ(toNumber(func.env->bindings.at("a")), 1);
+    env->set("a", numberValue(2));
+    ASSERT_TRUE(toCaptured(func));
+    EXPECT_NE(toCaptured(func), env);
+    EXPECT_EQ(toNumber(*toCaptured(func)->find("a")), 1);
 
     value none = toValue(rawValue("[ [ ] [ ] ]"), env);
     ASSERT_TRUE(isFunction(none));
-    EXPECT_TRUE(none.param->empty());
+    EXPECT_TRUE(toParams(none).empty());
 
     for (std::string_view text : {"[ [ 1 ] [ y ] ]", "[ [ x 1 ] [ y ] ]", "[ [ x-y ] [ y ] ]",
                                   "[ x [ y ] ]", "[ [ x ] y ]", "[ [ x ] [ a ] [ b ] ]",
                                   // only the list reader's form counts: brackets as tokens
                                   "[[x] [y]]"}) {
         value plain = toValue(rawValue(std::string(text)), env);
-        EXPECT_EQ(plain.tp, valueType::typeList) << text;
+        EXPECT_EQ(plain.tp(), valueType::typeList) << text;
         EXPECT_FALSE(isFunction(plain)) << text;
     }
 }
@@ -188,7 +189,7 @@ TEST(typeTests, readTagOrText) {
         {rawValue("0x1p4"), false, false, true, false},
     };
     for (const auto &c : cases) {
-        std::string shown = c.val.word.empty() ? toString(c.val) : c.val.word;
+        std::string shown = c.val.word().empty() ? toString(c.val) : std::string(c.val.word());
         EXPECT_EQ(isWord(c.val), c.word) << shown;
         EXPECT_EQ(isList(c.val), c.list) << shown;
         EXPECT_EQ(isNumber(c.val), c.number) << shown;
@@ -218,7 +219,7 @@ TEST(typeTests, convertBooleans) {
         {listValue("[ ]"), std::nullopt},
     };
     for (const auto &c : cases) {
-        std::string shown = c.val.word.empty() ? toString(c.val) : c.val.word;
+        std::string shown = c.val.word().empty() ? toString(c.val) : std::string(c.val.word());
         EXPECT_EQ(isBool(c.val), c.b.has_value()) << shown;
         if (c.b)
             EXPECT_EQ(toBool(c.val), *c.b) << shown;

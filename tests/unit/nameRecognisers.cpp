@@ -89,10 +89,8 @@ TEST(nameWithIndex, refusesToSplitOtherTexts) {
 
 // An index term read in a chain whose variables hold every kind of value.
 TEST(indexTerm, readsDigitsAndVariables) {
-    auto env = std::make_shared<quill::environ>();
-    auto bind = [&env](std::string name, quill::value val) {
-        env->bindings.insert_or_assign(std::move(name), std::move(val));
-    };
+    auto env = quill::newEnvironment();
+    auto bind = [&env](std::string name, quill::value val) { env->set(name, std::move(val)); };
     bind("two", quill::numberValue(2));
     bind("minus", quill::numberValue(-3));
     bind("negZero", quill::numberValue(-0.0));
@@ -122,10 +120,8 @@ TEST(indexTerm, readsDigitsAndVariables) {
 }
 
 TEST(indexTerm, refusesWhatNamesNoInteger) {
-    auto env = std::make_shared<quill::environ>();
-    auto bind = [&env](std::string name, quill::value val) {
-        env->bindings.insert_or_assign(std::move(name), std::move(val));
-    };
+    auto env = quill::newEnvironment();
+    auto bind = [&env](std::string name, quill::value val) { env->set(name, std::move(val)); };
     bind("half", quill::numberValue(1.5));
     bind("notANumber", quill::numberValue(std::nan("")));
     bind("infinite", quill::numberValue(HUGE_VAL));

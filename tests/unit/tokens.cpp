@@ -204,7 +204,7 @@ TEST(tokens, emptyListTokenIsSkippedButReadTakesIt) {
     auto tokens = std::make_shared<const strings>(
         strings{"", "print", "", "isempty", "read", "", "print", "readlist", "", "a", ""});
     scanProvider source = scanProvider::overList(tokens, 0, tokens->size());
-    auto global = std::make_shared<quill::environ>();
+    auto global = quill::newEnvironment();
     envs chain{global, nullptr, global};
     testing::internal::CaptureStdout();
     runResult result = interpret(source, chain);
