@@ -3,7 +3,6 @@
 
 #include <array>
 #include <chrono>
-#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -198,20 +197,19 @@ std::string assembleList(std::string_view token, scanProvider &source) {
 // One run of the loop: a list's tokens with their cells, or a stream source; its chain, where
 // its items begin on the shared stack, and where its reduction pass stands.
 struct frame {
-    scanProvider own;               // the list source of a nested run
-    scanProvider *source = nullptr; // own, or the source the loop was entered with
+    scanProvider *stream = nullptr; // the source the loop was entered with, if not a list
     const tokenList *tokens = nullptr;
     const decodedTokens *code = nullptr; // null: a stream, decoded token by token
-    std::size_t end = 0;                 // list sources: the position after the last token
+    std::size_t pos = 0, end = 0;        // a list: the next token, and the one after the last
     envs chain;
     value holder; // keeps the tokens and a captured environment alive
     std::size_t itemBase = 0, nameBase = 0;
     bool passesFlag = false; // run and if: the return flag goes to the parent
     bool returned = false;
-    bool inPass = false;     // a pass is under way; it goes on at cursor
-    bool morePasses = false; // another pass is due
-    bool updated = false;    // the pass under way has reduced something
-    std::size_t cursor = 0;  // the names entry above the next one the pass visits
+    bool inPass = false;      // a pass is under way; it goes on at cursor
+    bool morePasses = false;  // another pass is due
+    bool namedResult = false; // the pass under way has left a name as a result
+    std::size_t cursor = 0;   // the names entry above the next one the pass visits
 };
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
@@ -222,7 +220,7 @@ class machine final : public session {
         checkStackRoom(); // load nests on the C++ stack
         std::size_t floor = frames_.size();
         frame &f = pushFrame();
-        f.source = &source;
+        f.stream = &source;
         f.chain = chain;
         return runUntil(floor);
     }
@@ -240,12 +238,13 @@ class machine final : public session {
         for (;;) {
             frame &f = frames_.back();
             if (f.inPass) {
-                reduce(f);
+                reduce();
                 continue;
             }
             if (!f.returned && step(f)) {
-                f.morePasses = true;
-                reduce(f);
+                // step pushes without pushing frames, so f is still the top frame
+                frames_.back().morePasses = true;
+                reduce();
                 continue;
             }
             // the frame has ended: its top item, converted, is its result
@@ -260,24 +259,23 @@ class machine final : public session {
             frame &parent = frames_.back();
             items_.back() = std::move(result);
             if (passesFlag) parent.returned = returned;
-            parent.updated = true;
         }
     }
 
     // Reads the next token of f and pushes its item; false at the end of the source.
     bool step(frame &f) {
-        scanProvider &source = *f.source;
         if (!f.code) {
+            scanProvider &source = *f.stream;
             if (!source.Scan()) return false;
             std::string_view token = source.Text();
             if (token.empty() || token == "\n") return true;
             push(f, decode(token), token);
             return true;
         }
-        std::size_t pos = source.position();
+        std::size_t pos = f.pos;
         if (pos >= f.end) return false;
-        (void)source.Scan();
-        push(f, f.code->cells[pos], source.Text());
+        f.pos = pos + 1;
+        push(f, f.code->cells[pos], f.tokens->tokens[pos]);
         return true;
     }
 
@@ -311,15 +309,14 @@ class machine final : public session {
     // A literal from a list source is assembled once and kept in its cell; one from a stream
     // is assembled as it comes.
     value literalAt(frame &f, const cell &c, std::string_view token) {
-        scanProvider &source = *f.source;
-        if (!f.code) return listLiteral(assembleList(token, source));
-        std::size_t start = source.position() - 1;
+        if (!f.code) return listLiteral(assembleList(token, *f.stream));
+        std::size_t start = f.pos - 1;
         if (c.extent == 0) {
             scanProvider rest = scanProvider::overTokens(f.tokens->tokens, start + 1, f.end);
             c.literal = listLiteral(assembleList(token, rest));
             c.extent = rest.position() - start;
         }
-        source.skipTo(start + c.extent);
+        f.pos = start + c.extent;
         return c.literal;
     }
 
@@ -353,9 +350,10 @@ class machine final : public session {
     }
 
     // Puts result at position i in place of the operation and everything above it.
-    void replace(std::size_t i, value result) {
+    void replace(frame &f, std::size_t i, value result) {
         cutTo(i);
         if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
+            f.namedResult = true;
             int row = reservedRow(result.word());
             names_.push_back(
                 {i, row >= 0 ? static_cast<std::int16_t>(row) : plainName, intern(result.word())});
@@ -370,8 +368,7 @@ class machine final : public session {
         const tokenList &tokens = *nested.tokens;
         frame &child = pushFrame();
         std::size_t last = tokens.tokens.empty() ? 0 : tokens.tokens.size() - 1;
-        child.own = scanProvider::overTokens(tokens.tokens, 1, last);
-        child.source = &child.own;
+        child.pos = 1;
         child.tokens = &tokens;
         child.code = &decodedOf(tokens);
         child.end = last;
@@ -380,57 +377,70 @@ class machine final : public session {
         child.passesFlag = nested.passesFlag;
     }
 
-    // Runs reduction passes over the named items of f from the top down, as long as they reduce
-    // something; stops early when an operation starts a nested run, and goes on where it
-    // stopped when it is called again after that run.
-    void reduce(frame &f) {
+    // Calls the handler of an operation of the top frame. A list source hands the handler its
+    // tokens from where the frame stands, and the frame goes on after what the handler read.
+    value callHandler(handler fn, std::span<value> args, nestedRun &nested) {
+        frame &f = frames_.back();
+        if (!f.code) return fn(opContext{args, *f.stream, f.chain, f.returned, *this, nested});
+        scanProvider source = scanProvider::overTokens(f.tokens->tokens, f.pos, f.end);
+        value result = fn(opContext{args, source, f.chain, f.returned, *this, nested});
+        // a nested load may have moved the frames
+        frames_.back().pos = source.position();
+        return result;
+    }
+
+    // Runs reduction passes over the named items of the top frame from the top down; stops
+    // early when an operation starts a nested run, and goes on where it stopped when it is
+    // called again after that run.
+    void reduce() {
         for (;;) {
-            if (!f.inPass) {
-                if (!f.morePasses) return;
-                f.inPass = true;
-                f.morePasses = false;
-                f.updated = false;
-                f.cursor = names_.size();
+            frame *f = &frames_.back();
+            if (!f->inPass) {
+                if (!f->morePasses) return;
+                f->inPass = true;
+                f->morePasses = false;
+                f->namedResult = false;
+                f->cursor = names_.size();
             }
-            while (f.cursor > f.nameBase) {
-                std::size_t n = --f.cursor;
+            while (f->cursor > f->nameBase) {
+                std::size_t n = --f->cursor;
                 auto [i, kind, name] = names_[n];
                 std::size_t above = items_.size() - i - 1;
                 if (kind >= 0) {
                     const opInfo &op = reserved[static_cast<std::size_t>(kind)];
                     auto arity = static_cast<std::size_t>(op.arity);
                     if (above < arity) break;
-                    convertAbove(f, i);
+                    convertAbove(*f, i);
                     std::span<value> args(items_.data() + i + 1, arity);
                     if (!op.fn) {
-                        f.returned = true;
-                        replace(i, args[0]);
-                        f.updated = true;
+                        f->returned = true;
+                        replace(*f, i, args[0]);
                         continue;
                     }
                     nestedRun nested;
-                    value result =
-                        op.fn(opContext{args, *f.source, f.chain, f.returned, *this, nested});
+                    value result = callHandler(op.fn, args, nested);
                     if (nested.tokens) return startNested(i, nested);
-                    replace(i, std::move(result));
-                    f.updated = true;
+                    f = &frames_.back(); // a nested load may have moved the frames
+                    replace(*f, i, std::move(result));
                     continue;
                 }
-                const value *found = findBinding(name, f.chain);
+                const value *found = findBinding(name, f->chain);
                 if (!found || !isFunction(*found)) continue;
                 value func = *found; // the call may change the environment that holds it
                 std::size_t arity = toParams(func).size();
                 if (above < arity) break;
-                convertAbove(f, i);
+                convertAbove(*f, i);
                 nestedRun nested;
-                callFunction(func, name, std::span<value>(items_.data() + i + 1, arity), f.chain,
+                callFunction(func, name, std::span<value>(items_.data() + i + 1, arity), f->chain,
                              nested);
                 return startNested(i, nested);
             }
-            f.inPass = false;
-            f.morePasses = f.updated && !f.returned;
-            if (!f.morePasses) {
-                collapse(f);
+            f->inPass = false;
+            // a reduction at i drops every named item above i, and the pass then visits all those
+            // below it, so another pass could only find a result that is itself a name
+            f->morePasses = f->namedResult && !f->returned;
+            if (!f->morePasses) {
+                collapse(*f);
                 return;
             }
         }
@@ -444,7 +454,7 @@ class machine final : public session {
         items_.resize(f.itemBase + 1);
     }
 
-    std::deque<frame> frames_;
+    std::vector<frame> frames_; // a reference to one lasts only until the next is pushed
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
 };
