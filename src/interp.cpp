@@ -1,8 +1,10 @@
 // Start-up, the operation table and the evaluation loop.
 #include "interp.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -203,13 +205,15 @@ struct frame {
     std::size_t pos = 0, end = 0;        // a list: the next token, and the one after the last
     envs chain;
     value holder; // keeps the tokens and a captured environment alive
-    std::size_t itemBase = 0, nameBase = 0;
-    bool passesFlag = false; // run and if: the return flag goes to the parent
+    std::size_t itemBase = 0, nameBase = 0, asideBase = 0;
+    std::uint64_t epochSeen = 0; // the wake epoch when set-aside names were last looked at
+    bool passesFlag = false;     // run and if: the return flag goes to the parent
     bool returned = false;
-    bool inPass = false;      // a pass is under way; it goes on at cursor
-    bool morePasses = false;  // another pass is due
-    bool namedResult = false; // the pass under way has left a name as a result
-    std::size_t cursor = 0;   // the names entry above the next one the pass visits
+    bool inPass = false;       // a pass is under way; it goes on at cursor
+    bool morePasses = false;   // another pass is due
+    bool namedResult = false;  // the pass under way has left a name as a result
+    std::size_t cursor = 0;    // the names entry above the next one the pass visits
+    std::size_t passFloor = 0; // the pass has yet to visit the named items below this position
 };
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
@@ -231,6 +235,8 @@ class machine final : public session {
         frame &f = frames_.emplace_back();
         f.itemBase = items_.size();
         f.nameBase = names_.size();
+        f.asideBase = aside_.size();
+        f.epochSeen = wakeEpoch();
         return f;
     }
 
@@ -254,6 +260,7 @@ class machine final : public session {
             bool returned = f.returned, passesFlag = f.passesFlag;
             items_.resize(f.itemBase);
             names_.resize(f.nameBase);
+            dropAside(f.asideBase);
             frames_.pop_back();
             if (frames_.size() == floor) return {std::move(result), returned};
             frame &parent = frames_.back();
@@ -346,7 +353,51 @@ class machine final : public session {
     void cutTo(std::size_t i) {
         while (!names_.empty() && names_.back().pos >= i)
             names_.pop_back();
+        std::size_t keep = aside_.size();
+        while (keep > 0 && aside_[keep - 1].pos >= i)
+            --keep;
+        dropAside(keep);
         items_.resize(i + 1);
+    }
+
+    void dropAside(std::size_t keep) {
+        for (std::size_t k = keep; k < aside_.size(); ++k)
+            noteSetAside(aside_[k].name, false);
+        aside_.resize(keep);
+    }
+
+    // Takes the plain name at the top of names_, which names no function now, off the passes.
+    void setAside(const frame &f) {
+        namedItem item = names_.back();
+        names_.pop_back();
+        noteSetAside(item.name, true);
+        auto from = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
+        auto at = std::upper_bound(from, aside_.end(), item.pos,
+                                   [](std::size_t pos, const namedItem &e) { return pos < e.pos; });
+        aside_.insert(at, item);
+    }
+
+    // Once a binding may have made a set-aside name callable, all of them go back to the
+    // passes; those the pass under way has yet to reach are visited by it.
+    void wake(frame &f) {
+        f.epochSeen = wakeEpoch();
+        if (aside_.size() == f.asideBase) return;
+        auto asideFrom = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
+        for (auto it = asideFrom; it != aside_.end(); ++it)
+            noteSetAside(it->name, false);
+        std::size_t live = names_.size();
+        names_.insert(names_.end(), asideFrom, aside_.end());
+        aside_.resize(f.asideBase);
+        auto byPos = [](const namedItem &a, const namedItem &b) { return a.pos < b.pos; };
+        auto namesFrom = names_.begin() + static_cast<std::ptrdiff_t>(f.nameBase);
+        std::inplace_merge(namesFrom, names_.begin() + static_cast<std::ptrdiff_t>(live),
+                           names_.end(), byPos);
+        if (f.inPass) {
+            auto floor =
+                std::lower_bound(namesFrom, names_.end(), f.passFloor,
+                                 [](const namedItem &e, std::size_t pos) { return e.pos < pos; });
+            f.cursor = static_cast<std::size_t>(floor - names_.begin());
+        }
     }
 
     // Puts result at position i in place of the operation and everything above it.
@@ -397,12 +448,16 @@ class machine final : public session {
             frame *f = &frames_.back();
             if (!f->inPass) {
                 if (!f->morePasses) return;
+                if (f->epochSeen != wakeEpoch()) wake(*f);
                 f->inPass = true;
                 f->morePasses = false;
                 f->namedResult = false;
                 f->cursor = names_.size();
+                f->passFloor = SIZE_MAX;
             }
-            while (f->cursor > f->nameBase) {
+            for (;;) {
+                if (f->epochSeen != wakeEpoch()) wake(*f);
+                if (f->cursor == f->nameBase) break;
                 std::size_t n = --f->cursor;
                 auto [i, kind, name] = names_[n];
                 std::size_t above = items_.size() - i - 1;
@@ -410,6 +465,7 @@ class machine final : public session {
                     const opInfo &op = reserved[static_cast<std::size_t>(kind)];
                     auto arity = static_cast<std::size_t>(op.arity);
                     if (above < arity) break;
+                    f->passFloor = i;
                     convertAbove(*f, i);
                     std::span<value> args(items_.data() + i + 1, arity);
                     if (!op.fn) {
@@ -425,10 +481,15 @@ class machine final : public session {
                     continue;
                 }
                 const value *found = findBinding(name, f->chain);
-                if (!found || !isFunction(*found)) continue;
+                if (!found || !isFunction(*found)) {
+                    // everything above it is gone, so it is the top name
+                    setAside(*f);
+                    continue;
+                }
                 value func = *found; // the call may change the environment that holds it
                 std::size_t arity = toParams(func).size();
                 if (above < arity) break;
+                f->passFloor = i;
                 convertAbove(*f, i);
                 nestedRun nested;
                 callFunction(func, name, std::span<value>(items_.data() + i + 1, arity), f->chain,
@@ -449,7 +510,8 @@ class machine final : public session {
     // With no named item left in f, nothing can take the items below its top as arguments
     // again, so only the top is kept: a long script does not keep every statement's result.
     void collapse(frame &f) {
-        if (names_.size() > f.nameBase || items_.size() <= f.itemBase + 1) return;
+        if (names_.size() > f.nameBase || aside_.size() > f.asideBase) return;
+        if (items_.size() <= f.itemBase + 1) return;
         items_[f.itemBase] = std::move(items_.back());
         items_.resize(f.itemBase + 1);
     }
@@ -457,6 +519,7 @@ class machine final : public session {
     std::vector<frame> frames_; // a reference to one lasts only until the next is pushed
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
+    std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
 };
 
 // Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large

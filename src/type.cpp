@@ -180,6 +180,20 @@ const nameEntry *intern(std::string_view name) {
     return interned;
 }
 
+namespace {
+
+std::size_t setAsideItems = 0;
+std::uint64_t epoch = 0;
+
+} // namespace
+
+void noteSetAside(const nameEntry *name, bool aside) {
+    name->setAside += aside ? 1 : -1;
+    setAsideItems += aside ? 1 : -1;
+}
+
+std::uint64_t wakeEpoch() { return epoch; }
+
 void dropRef(const payload *p) { delete p; }
 
 value value::ofNumber(double num) {
@@ -244,6 +258,7 @@ const value *environ::find(const nameEntry *name) const {
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
 void environ::set(const nameEntry *name, value val) {
+    if (name->setAside && isFunction(val)) ++epoch;
     std::size_t k = position(name);
     if (k < items_.size()) {
         items_[k].val = std::move(val);
@@ -261,6 +276,8 @@ void environ::set(const nameEntry *name, value val) {
 std::optional<value> environ::take(const nameEntry *name) {
     std::size_t k = position(name);
     if (k == items_.size()) return std::nullopt;
+    // a removed binding may have hidden a function
+    if (name->setAside) ++epoch;
     value taken = std::move(items_[k].val);
     // the order of the others is kept: save and poall show them in the order they were made
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(k));
@@ -274,6 +291,7 @@ std::optional<value> environ::take(const nameEntry *name) {
 }
 
 void environ::clear() {
+    if (setAsideItems) ++epoch;
     items_.clear();
     index_.clear();
 }
@@ -286,7 +304,9 @@ envRef environ::copy() const {
 }
 
 void dropRef(environ *env) {
-    env->clear();
+    // no chain holds it any more, so no lookup can see it go
+    env->items_.clear();
+    env->index_.clear();
     auto &spare = spareEnvironments();
     if (spare.size() < keptEnvironments)
         spare.push_back(env);

@@ -65,8 +65,15 @@ using tokensRef = std::shared_ptr<const tokenList>;
 // A name as a unique entry: names compare by address once interned.
 struct nameEntry {
     std::string text;
+    mutable std::size_t setAside = 0; // stack items of this name that the loop has set aside
 };
 [[nodiscard]] const nameEntry *intern(std::string_view name);
+
+// The loop sets aside a plain name on its stack that names no function, and looks at it again
+// only once the epoch has moved on: a binding or removal that may have made a set-aside name
+// callable moves it on.
+void noteSetAside(const nameEntry *name, bool aside);
+[[nodiscard]] std::uint64_t wakeEpoch();
 
 struct environ;
 using envRef = ref<environ>;
@@ -157,6 +164,7 @@ struct environ : counted {
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
+    // Removes every binding (erall).
     void clear();
     [[nodiscard]] std::size_t size() const { return items_.size(); }
     [[nodiscard]] std::span<const binding> bindings() const { return items_; }
@@ -164,6 +172,7 @@ struct environ : counted {
     [[nodiscard]] envRef copy() const;
 
   private:
+    friend void dropRef(environ *env);
     std::size_t position(const nameEntry *name) const;
 
     std::vector<binding> items_;
