@@ -216,14 +216,6 @@ bool readFile(const std::string &path, std::string &text) {
 
 } // namespace
 
-const value *findBinding(const nameEntry *name, const envs &chain) {
-    for (const auto &env : chain) {
-        if (!env) continue;
-        if (const value *found = env->find(name)) return found;
-    }
-    return nullptr;
-}
-
 const value *findBinding(std::string_view name, const envs &chain) {
     return findBinding(intern(name), chain);
 }

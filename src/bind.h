@@ -18,7 +18,13 @@ struct [[nodiscard]] lookup {
 };
 
 // The binding of a bare name in the first entry of the chain that has one, or null.
-[[nodiscard]] const value *findBinding(const nameEntry *name, const envs &chain);
+[[nodiscard]] inline const value *findBinding(const nameEntry *name, const envs &chain) {
+    for (const envRef &env : chain) {
+        if (!env) continue;
+        if (const value *found = env->find(name)) return found;
+    }
+    return nullptr;
+}
 [[nodiscard]] const value *findBinding(std::string_view name, const envs &chain);
 
 // Recogniser of a quoted name with an optional index path, on word text.

@@ -55,7 +55,9 @@ void callFunction(const value &func, const nameEntry *name, std::span<value> arg
     for (std::size_t k = 0; k < args.size(); ++k)
         local->set(params[k], std::move(args[k]));
     nested.tokens = toBody(func).get();
-    nested.chain = {std::move(local), toCaptured(func), chain[2]};
+    nested.chain[0] = std::move(local);
+    nested.chain[1] = toCaptured(func);
+    nested.chain[2] = chain[2];
     nested.holder = func;
     nested.passesFlag = false;
 }

@@ -96,6 +96,22 @@ enum class cellKind : std::uint8_t {
     item,      // any other token: its value, or the raw text that fails when converted
 };
 
+struct cell;
+
+// A reserved operation whose arguments all follow it among the tokens of a list, as values,
+// colon tokens, list literals or such operations again. Its passes could do nothing but wait
+// until its last token arrives and then reduce it from the inside out, so the loop evaluates
+// it at once, in the same order.
+struct expression {
+    struct argument {
+        const cell *leaf = nullptr; // null: an inner operation
+        std::size_t at = 0;         // the leaf's position among the tokens
+        std::unique_ptr<const expression> inner;
+    };
+    std::int16_t row = 0;
+    std::vector<argument> args;
+};
+
 // One token decoded: the kind, and what the loop would otherwise work out again on every run.
 struct cell {
     cellKind kind = cellKind::skip;
@@ -105,6 +121,10 @@ struct cell {
     // literal: the assembled value and how many tokens it spans, worked out when first reached
     mutable value literal;
     mutable std::size_t extent = 0;
+    // named: the operation with its arguments, when they can be evaluated at once, and how many
+    // tokens they span
+    std::shared_ptr<const expression> expr;
+    std::size_t exprExtent = 0;
 };
 
 cell decode(std::string_view token) {
@@ -147,17 +167,6 @@ struct decodedTokens {
 
 namespace {
 
-const decodedTokens &decodedOf(const tokenList &tokens) {
-    if (!tokens.decoded) {
-        auto decoded = std::make_shared<decodedTokens>();
-        decoded->cells.reserve(tokens.tokens.size());
-        for (const std::string &token : tokens.tokens)
-            decoded->cells.push_back(decode(token));
-        tokens.decoded = std::move(decoded);
-    }
-    return *tokens.decoded;
-}
-
 // Collects a bracketed literal that starts with token and may run over several tokens and lines
 // of source.
 std::string assembleList(std::string_view token, scanProvider &source) {
@@ -194,6 +203,90 @@ std::string assembleList(std::string_view token, scanProvider &source) {
             token = source.Text();
         } while (token == "\n");
     }
+}
+
+// Assembles the literal that starts at position start of tokens, once, into its cell.
+void assembleAt(const tokenList &tokens, const cell &c, std::size_t start, std::size_t end) {
+    if (c.extent > 0) return;
+    scanProvider rest = scanProvider::overTokens(tokens.tokens, start + 1, end);
+    c.literal = listLiteral(assembleList(tokens.tokens[start], rest));
+    c.extent = rest.position() - start;
+}
+
+// Operations that read the token source, start nested runs or end one are left to the passes.
+bool evaluatesAtOnce(const opInfo &op) {
+    return op.fn && op.fn != opRun && op.fn != opIf && op.fn != opRead && op.fn != opReadList &&
+           op.fn != opLoad;
+}
+
+// Deep enough for any expression written by hand; the evaluation recurses in C++.
+constexpr int deepestExpression = 32;
+
+// The expression of the reserved operation at position k, if all its arguments follow it
+// before end; next is then the position after it.
+std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
+                                               const std::vector<cell> &cells, std::size_t k,
+                                               std::size_t end, std::size_t &next, int depth) {
+    const cell &c = cells[k];
+    if (c.kind != cellKind::named || c.row < 0 || depth > deepestExpression) return nullptr;
+    const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
+    if (!evaluatesAtOnce(op)) return nullptr;
+    auto e = std::make_unique<expression>();
+    e->row = c.row;
+    std::size_t pos = k + 1;
+    for (int j = 0; j < op.arity; ++j) {
+        if (pos >= end) return nullptr;
+        const cell &a = cells[pos];
+        expression::argument arg;
+        arg.at = pos;
+        switch (a.kind) {
+        case cellKind::item:
+        case cellKind::colonName:
+        case cellKind::colon:
+            arg.leaf = &a;
+            ++pos;
+            break;
+        case cellKind::literal:
+            try {
+                assembleAt(tokens, a, pos, end);
+            } catch (const error &) {
+                return nullptr; // raised when the loop reaches it, as without evaluating at once
+            }
+            arg.leaf = &a;
+            pos += a.extent;
+            break;
+        case cellKind::named:
+            arg.inner = expressionAt(tokens, cells, pos, end, pos, depth + 1);
+            if (!arg.inner) return nullptr;
+            break;
+        case cellKind::skip:
+            return nullptr;
+        }
+        e->args.push_back(std::move(arg));
+    }
+    next = pos;
+    return e;
+}
+
+const decodedTokens &decodedOf(const tokenList &tokens) {
+    if (!tokens.decoded) {
+        auto decoded = std::make_shared<decodedTokens>();
+        std::vector<cell> &cells = decoded->cells;
+        cells.reserve(tokens.tokens.size());
+        for (const std::string &token : tokens.tokens)
+            cells.push_back(decode(token));
+        // the outer brackets are never run
+        std::size_t end = cells.empty() ? 0 : cells.size() - 1;
+        for (std::size_t k = 1; k < end; ++k) {
+            std::size_t next = k;
+            if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
+                cells[k].expr = std::move(e);
+                cells[k].exprExtent = next - k;
+            }
+        }
+        tokens.decoded = std::move(decoded);
+    }
+    return *tokens.decoded;
 }
 
 // One run of the loop: a list's tokens with their cells, or a stream source; its chain, where
@@ -281,9 +374,51 @@ class machine final : public session {
         }
         std::size_t pos = f.pos;
         if (pos >= f.end) return false;
+        const cell &c = f.code->cells[pos];
+        if (c.expr) {
+            f.pos = pos + c.exprExtent;
+            value result = evaluate(f, *c.expr);
+            items_.emplace_back();
+            replace(f, items_.size() - 1, std::move(result));
+            return true;
+        }
         f.pos = pos + 1;
-        push(f, f.code->cells[pos], f.tokens->tokens[pos]);
+        push(f, c, f.tokens->tokens[pos]);
         return true;
+    }
+
+    // Evaluates an expression of a list frame as its passes would: its arguments in order,
+    // then their conversions in order, then the operation.
+    value evaluate(frame &f, const expression &e) {
+        const opInfo &op = reserved[static_cast<std::size_t>(e.row)];
+        std::array<value, 3> args;
+        for (std::size_t j = 0; j < e.args.size(); ++j)
+            args[j] = argumentOf(f, e.args[j]);
+        for (std::size_t j = 0; j < e.args.size(); ++j)
+            if (args[j].tp() == valueType::typeUnknown)
+                args[j] = toValue(std::move(args[j]), f.chain[0]);
+        // these operations neither read the source nor ask for nested runs
+        return op.fn(opContext{std::span<value>(args.data(), e.args.size()), noSource_, f.chain,
+                               f.returned, *this, noNested_});
+    }
+
+    value argumentOf(frame &f, const expression::argument &arg) {
+        if (!arg.leaf) return evaluate(f, *arg.inner);
+        const cell &c = *arg.leaf;
+        switch (c.kind) {
+        case cellKind::colonName:
+            if (const value *found = findBinding(c.name, f.chain)) return *found;
+            return colonLookup(f, f.tokens->tokens[arg.at]);
+        case cellKind::colon:
+            return colonLookup(f, f.tokens->tokens[arg.at]);
+        case cellKind::literal:
+            return c.literal;
+        case cellKind::item:
+        case cellKind::named:
+        case cellKind::skip:
+            break;
+        }
+        return c.item;
     }
 
     void push(frame &f, const cell &c, std::string_view token) {
@@ -318,11 +453,7 @@ class machine final : public session {
     value literalAt(frame &f, const cell &c, std::string_view token) {
         if (!f.code) return listLiteral(assembleList(token, *f.stream));
         std::size_t start = f.pos - 1;
-        if (c.extent == 0) {
-            scanProvider rest = scanProvider::overTokens(f.tokens->tokens, start + 1, f.end);
-            c.literal = listLiteral(assembleList(token, rest));
-            c.extent = rest.position() - start;
-        }
+        assembleAt(*f.tokens, c, start, f.end);
         f.pos = start + c.extent;
         return c.literal;
     }
@@ -353,11 +484,14 @@ class machine final : public session {
     void cutTo(std::size_t i) {
         while (!names_.empty() && names_.back().pos >= i)
             names_.pop_back();
-        std::size_t keep = aside_.size();
-        while (keep > 0 && aside_[keep - 1].pos >= i)
-            --keep;
-        dropAside(keep);
-        items_.resize(i + 1);
+        if (!aside_.empty() && aside_.back().pos >= i) {
+            std::size_t keep = aside_.size();
+            while (keep > 0 && aside_[keep - 1].pos >= i)
+                --keep;
+            dropAside(keep);
+        }
+        while (items_.size() > i + 1)
+            items_.pop_back();
     }
 
     void dropAside(std::size_t keep) {
@@ -520,6 +654,8 @@ class machine final : public session {
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
+    scanProvider noSource_;
+    nestedRun noNested_;
 };
 
 // Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large

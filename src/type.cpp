@@ -183,7 +183,6 @@ const nameEntry *intern(std::string_view name) {
 namespace {
 
 std::size_t setAsideItems = 0;
-std::uint64_t epoch = 0;
 
 } // namespace
 
@@ -192,28 +191,12 @@ void noteSetAside(const nameEntry *name, bool aside) {
     setAsideItems += aside ? 1 : -1;
 }
 
-std::uint64_t wakeEpoch() { return epoch; }
-
 void dropRef(const payload *p) { delete p; }
-
-value value::ofNumber(double num) {
-    value val;
-    val.tp_ = valueType::typeNumber;
-    val.num_ = num;
-    return val;
-}
-
-value value::ofBool(bool b) {
-    value val;
-    val.tp_ = valueType::typeBool;
-    val.bits_ = 0;
-    val.b_ = b;
-    return val;
-}
 
 value value::ofPayload(valueType tp, const payload *p) {
     value val;
     val.tp_ = tp;
+    val.counted_ = true;
     val.heavy_ = p;
     ++p->refs;
     return val;
@@ -250,15 +233,10 @@ std::size_t environ::position(const nameEntry *name) const {
     return items_.size();
 }
 
-const value *environ::find(const nameEntry *name) const {
-    std::size_t k = position(name);
-    return k < items_.size() ? &items_[k].val : nullptr;
-}
-
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
 void environ::set(const nameEntry *name, value val) {
-    if (name->setAside && isFunction(val)) ++epoch;
+    if (name->setAside && isFunction(val)) ++detail::wakeEpoch;
     std::size_t k = position(name);
     if (k < items_.size()) {
         items_[k].val = std::move(val);
@@ -277,7 +255,7 @@ std::optional<value> environ::take(const nameEntry *name) {
     std::size_t k = position(name);
     if (k == items_.size()) return std::nullopt;
     // a removed binding may have hidden a function
-    if (name->setAside) ++epoch;
+    if (name->setAside) ++detail::wakeEpoch;
     value taken = std::move(items_[k].val);
     // the order of the others is kept: save and poall show them in the order they were made
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(k));
@@ -291,7 +269,7 @@ std::optional<value> environ::take(const nameEntry *name) {
 }
 
 void environ::clear() {
-    if (setAsideItems) ++epoch;
+    if (setAsideItems) ++detail::wakeEpoch;
     items_.clear();
     index_.clear();
 }
@@ -384,10 +362,6 @@ std::string formatNumber(double num) {
     }
     return out;
 }
-
-value numberValue(double num) { return value::ofNumber(num); }
-
-value boolValue(bool b) { return value::ofBool(b); }
 
 value wordValue(std::string wordText) {
     return value::ofPayload(valueType::typeWord, new textPayload(std::move(wordText)));
@@ -508,9 +482,9 @@ std::string_view toName(const value &val) {
     return val.word().substr(1);
 }
 
-bool isNumber(const value &val) { return numberOf(val).has_value(); }
+bool detail::isNumberOfText(const value &val) { return numberOf(val).has_value(); }
 
-double toNumber(const value &val) {
+double detail::toNumberOfText(const value &val) {
     auto num = numberOf(val);
     if (!num) raise(msg::number, {msg::invalidNumber});
     return *num;

@@ -73,7 +73,10 @@ struct nameEntry {
 // only once the epoch has moved on: a binding or removal that may have made a set-aside name
 // callable moves it on.
 void noteSetAside(const nameEntry *name, bool aside);
-[[nodiscard]] std::uint64_t wakeEpoch();
+namespace detail {
+inline std::uint64_t wakeEpoch = 0;
+} // namespace detail
+[[nodiscard]] inline std::uint64_t wakeEpoch() { return detail::wakeEpoch; }
 
 struct environ;
 using envRef = ref<environ>;
@@ -108,24 +111,45 @@ struct listPayload final : payload {
 class value {
   public:
     value() : num_(0) {}
-    value(const value &other) : tp_(other.tp_), bits_(other.bits_) {
-        if (heavy()) ++heavy_->refs;
+    value(const value &other) : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
+        if (counted_) ++heavy_->refs;
     }
-    value(value &&other) noexcept : tp_(other.tp_), bits_(other.bits_) {
-        other.tp_ = valueType::typeUnknown;
-        other.heavy_ = nullptr;
+    value(value &&other) noexcept : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
+        other.forget();
     }
-    value &operator=(value other) noexcept {
-        std::swap(tp_, other.tp_);
-        std::swap(bits_, other.bits_);
+    value &operator=(const value &other) {
+        if (other.counted_) ++other.heavy_->refs;
+        release();
+        tp_ = other.tp_;
+        counted_ = other.counted_;
+        bits_ = other.bits_;
         return *this;
     }
-    ~value() {
-        if (heavy() && --heavy_->refs == 0) dropRef(heavy_);
+    value &operator=(value &&other) noexcept {
+        if (this != &other) {
+            release();
+            tp_ = other.tp_;
+            counted_ = other.counted_;
+            bits_ = other.bits_;
+            other.forget();
+        }
+        return *this;
     }
+    ~value() { release(); }
 
-    static value ofNumber(double num);
-    static value ofBool(bool b);
+    static value ofNumber(double num) {
+        value val;
+        val.tp_ = valueType::typeNumber;
+        val.num_ = num;
+        return val;
+    }
+    static value ofBool(bool b) {
+        value val;
+        val.tp_ = valueType::typeBool;
+        val.bits_ = 0;
+        val.b_ = b;
+        return val;
+    }
     static value ofPayload(valueType tp, const payload *p);
 
     [[nodiscard]] valueType tp() const { return tp_; }
@@ -138,11 +162,18 @@ class value {
     [[nodiscard]] const textPayload *textPart() const;
 
   private:
-    bool heavy() const {
-        return tp_ != valueType::typeNumber && tp_ != valueType::typeBool && heavy_;
+    bool heavy() const { return counted_; }
+    void release() {
+        if (counted_ && --heavy_->refs == 0) dropRef(heavy_);
+    }
+    void forget() {
+        tp_ = valueType::typeUnknown;
+        counted_ = false;
+        heavy_ = nullptr;
     }
 
     valueType tp_ = valueType::typeUnknown;
+    bool counted_ = false; // heavy_ holds a payload, counted by this value
     union {
         double num_;
         bool b_;
@@ -158,7 +189,16 @@ struct environ : counted {
         value val;
     };
 
-    [[nodiscard]] const value *find(const nameEntry *name) const;
+    [[nodiscard]] const value *find(const nameEntry *name) const {
+        // a call's environment holds a few names: a scan beats hashing
+        if (index_.empty()) {
+            for (const binding &b : items_)
+                if (b.name == name) return &b.val;
+            return nullptr;
+        }
+        auto found = index_.find(name);
+        return found == index_.end() ? nullptr : &items_[found->second].val;
+    }
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val);
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
@@ -230,8 +270,8 @@ using handler = value (*)(const opContext &);
 [[nodiscard]] std::string formatNumber(double num);
 
 // Building values.
-[[nodiscard]] value numberValue(double num);
-[[nodiscard]] value boolValue(bool b);
+[[nodiscard]] inline value numberValue(double num) { return value::ofNumber(num); }
+[[nodiscard]] inline value boolValue(bool b) { return value::ofBool(b); }
 [[nodiscard]] value wordValue(std::string wordText);
 [[nodiscard]] value rawValue(std::string text);
 [[nodiscard]] value emptyListValue();
@@ -264,8 +304,17 @@ struct listParts {
 [[nodiscard]] bool isList(const value &val);
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
-[[nodiscard]] bool isNumber(const value &val);
-[[nodiscard]] double toNumber(const value &val);
+namespace detail {
+[[nodiscard]] bool isNumberOfText(const value &val);
+[[nodiscard]] double toNumberOfText(const value &val);
+} // namespace detail
+// A number value, or a text that reads as one.
+[[nodiscard]] inline bool isNumber(const value &val) {
+    return val.tp() == valueType::typeNumber || detail::isNumberOfText(val);
+}
+[[nodiscard]] inline double toNumber(const value &val) {
+    return val.tp() == valueType::typeNumber ? val.num() : detail::toNumberOfText(val);
+}
 [[nodiscard]] bool isBool(const value &val);
 [[nodiscard]] bool toBool(const value &val);
 [[nodiscard]] bool isEmpty(const value &val);
