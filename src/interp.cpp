@@ -163,6 +163,9 @@ cell decode(std::string_view token) {
 // The cells of a list's tokens, one per token.
 struct decodedTokens {
     std::vector<cell> cells;
+    // A list that is empty, one value or one expression can do nothing but what evaluating
+    // that does, so it runs in place, without a frame of its own.
+    enum class shape : std::uint8_t { frame, empty, leaf, expression } whole = shape::frame;
 };
 
 namespace {
@@ -215,7 +218,7 @@ void assembleAt(const tokenList &tokens, const cell &c, std::size_t start, std::
 
 // Operations that read the token source, start nested runs or end one are left to the passes.
 bool evaluatesAtOnce(const opInfo &op) {
-    return op.fn && op.fn != opRun && op.fn != opIf && op.fn != opRead && op.fn != opReadList &&
+    return op.fn != opRun && op.fn != opIf && op.fn != opRead && op.fn != opReadList &&
            op.fn != opLoad;
 }
 
@@ -284,10 +287,28 @@ const decodedTokens &decodedOf(const tokenList &tokens) {
                 cells[k].exprExtent = next - k;
             }
         }
+        using shape = decodedTokens::shape;
+        if (end <= 1) {
+            decoded->whole = shape::empty;
+        } else if (cells[1].expr && cells[1].exprExtent == end - 1) {
+            decoded->whole = shape::expression;
+        } else if (end == 2 &&
+                   (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
+                    cells[1].kind == cellKind::colon)) {
+            decoded->whole = shape::leaf;
+        }
         tokens.decoded = std::move(decoded);
     }
     return *tokens.decoded;
 }
+
+// Where an expression is evaluated: its chain, the tokens it stands among, and the return flag
+// it may set.
+struct place {
+    envs &chain;
+    const std::vector<std::string> &tokens;
+    bool &returned;
+};
 
 // One run of the loop: a list's tokens with their cells, or a stream source; its chain, where
 // its items begin on the shared stack, and where its reduction pass stands.
@@ -377,7 +398,7 @@ class machine final : public session {
         const cell &c = f.code->cells[pos];
         if (c.expr) {
             f.pos = pos + c.exprExtent;
-            value result = evaluate(f, *c.expr);
+            value result = evaluate(place{f.chain, f.tokens->tokens, f.returned}, *c.expr);
             items_.emplace_back();
             replace(f, items_.size() - 1, std::move(result));
             return true;
@@ -389,28 +410,35 @@ class machine final : public session {
 
     // Evaluates an expression of a list frame as its passes would: its arguments in order,
     // then their conversions in order, then the operation.
-    value evaluate(frame &f, const expression &e) {
+    value evaluate(const place &at, const expression &e) {
         const opInfo &op = reserved[static_cast<std::size_t>(e.row)];
         std::array<value, 3> args;
         for (std::size_t j = 0; j < e.args.size(); ++j)
-            args[j] = argumentOf(f, e.args[j]);
+            args[j] = argumentOf(at, e.args[j]);
         for (std::size_t j = 0; j < e.args.size(); ++j)
             if (args[j].tp() == valueType::typeUnknown)
-                args[j] = toValue(std::move(args[j]), f.chain[0]);
+                args[j] = toValue(std::move(args[j]), at.chain[0]);
+        if (!op.fn) {
+            at.returned = true;
+            return std::move(args[0]);
+        }
         // these operations neither read the source nor ask for nested runs
-        return op.fn(opContext{std::span<value>(args.data(), e.args.size()), noSource_, f.chain,
-                               f.returned, *this, noNested_});
+        return op.fn(opContext{std::span<value>(args.data(), e.args.size()), noSource_, at.chain,
+                               at.returned, *this, nested_});
     }
 
-    value argumentOf(frame &f, const expression::argument &arg) {
-        if (!arg.leaf) return evaluate(f, *arg.inner);
-        const cell &c = *arg.leaf;
+    value argumentOf(const place &at, const expression::argument &arg) {
+        if (!arg.leaf) return evaluate(at, *arg.inner);
+        return leafOf(at, *arg.leaf, arg.at);
+    }
+
+    value leafOf(const place &at, const cell &c, std::size_t pos) {
         switch (c.kind) {
         case cellKind::colonName:
-            if (const value *found = findBinding(c.name, f.chain)) return *found;
-            return colonLookup(f, f.tokens->tokens[arg.at]);
+            if (const value *found = findBinding(c.name, at.chain)) return *found;
+            return colonLookup(at.chain, at.tokens[pos]);
         case cellKind::colon:
-            return colonLookup(f, f.tokens->tokens[arg.at]);
+            return colonLookup(at.chain, at.tokens[pos]);
         case cellKind::literal:
             return c.literal;
         case cellKind::item:
@@ -434,10 +462,10 @@ class machine final : public session {
                 items_.push_back(*found);
                 return;
             }
-            items_.push_back(colonLookup(f, token)); // gives the lookup's error
+            items_.push_back(colonLookup(f.chain, token)); // gives the lookup's error
             return;
         case cellKind::colon:
-            items_.push_back(colonLookup(f, token));
+            items_.push_back(colonLookup(f.chain, token));
             return;
         case cellKind::literal:
             items_.push_back(literalAt(f, c, token));
@@ -458,16 +486,16 @@ class machine final : public session {
         return c.literal;
     }
 
-    value colonLookup(frame &f, std::string_view token) {
+    value colonLookup(const envs &chain, std::string_view token) {
         std::size_t colons = token.find_first_not_of(':');
         if (colons == std::string_view::npos) colons = token.size();
         std::string quoted = "\"";
         quoted += token.substr(colons);
-        value current = toValue(rawValue(std::move(quoted)), f.chain[0]);
+        value current = toValue(rawValue(std::move(quoted)), chain[0]);
         for (std::size_t k = 0; k < colons; ++k) {
-            lookup found = getValue(current.word(), f.chain);
+            lookup found = getValue(current.word(), chain);
             if (!found.error.empty()) throw error{std::move(found.error)};
-            current = toValue(std::move(found.val), f.chain[0]);
+            current = toValue(std::move(found.val), chain[0]);
         }
         return current;
     }
@@ -546,6 +574,32 @@ class machine final : public session {
         items_[i] = std::move(result);
     }
 
+    // Runs what nested_ asks for in place when its list needs no frame; the result then takes
+    // the place of position i of the top frame, converted as the end of a frame would.
+    bool runInPlace(std::size_t i) {
+        const tokenList &tokens = *nested_.tokens;
+        const decodedTokens &code = decodedOf(tokens);
+        using shape = decodedTokens::shape;
+        if (code.whole == shape::frame) return false;
+        bool returned = false;
+        value result;
+        place at{nested_.chain, tokens.tokens, returned};
+        if (code.whole == shape::empty)
+            result = emptyListValue();
+        else if (code.whole == shape::expression)
+            result = evaluate(at, *code.cells[1].expr);
+        else
+            result = leafOf(at, code.cells[1], 1);
+        result = toValue(std::move(result), nested_.chain[0]);
+        nested_.tokens = nullptr;
+        nested_.chain = {};
+        nested_.holder = value();
+        frame &f = frames_.back();
+        if (nested_.passesFlag) f.returned = returned;
+        replace(f, i, std::move(result));
+        return true;
+    }
+
     // The operation or call at position i has handed the loop a nested run: it starts above i,
     // and its result takes the place of i when it ends.
     void startNested(std::size_t i, nestedRun &nested) {
@@ -560,17 +614,19 @@ class machine final : public session {
         child.chain = std::move(nested.chain);
         child.holder = std::move(nested.holder);
         child.passesFlag = nested.passesFlag;
+        nested.tokens = nullptr;
     }
 
     // Calls the handler of an operation of the top frame. A list source hands the handler its
     // tokens from where the frame stands, and the frame goes on after what the handler read.
-    value callHandler(handler fn, std::span<value> args, nestedRun &nested) {
+    value callHandler(handler fn, std::span<value> args) {
         frame &f = frames_.back();
-        if (!f.code) return fn(opContext{args, *f.stream, f.chain, f.returned, *this, nested});
+        if (!f.code) return fn(opContext{args, *f.stream, f.chain, f.returned, *this, nested_});
+        if (fn != opRead && fn != opReadList)
+            return fn(opContext{args, noSource_, f.chain, f.returned, *this, nested_});
         scanProvider source = scanProvider::overTokens(f.tokens->tokens, f.pos, f.end);
-        value result = fn(opContext{args, source, f.chain, f.returned, *this, nested});
-        // a nested load may have moved the frames
-        frames_.back().pos = source.position();
+        value result = fn(opContext{args, source, f.chain, f.returned, *this, nested_});
+        f.pos = source.position();
         return result;
     }
 
@@ -607,9 +663,14 @@ class machine final : public session {
                         replace(*f, i, args[0]);
                         continue;
                     }
-                    nestedRun nested;
-                    value result = callHandler(op.fn, args, nested);
-                    if (nested.tokens) return startNested(i, nested);
+                    value result = callHandler(op.fn, args);
+                    if (nested_.tokens) {
+                        if (runInPlace(i)) {
+                            f = &frames_.back();
+                            continue;
+                        }
+                        return startNested(i, nested_);
+                    }
                     f = &frames_.back(); // a nested load may have moved the frames
                     replace(*f, i, std::move(result));
                     continue;
@@ -625,10 +686,10 @@ class machine final : public session {
                 if (above < arity) break;
                 f->passFloor = i;
                 convertAbove(*f, i);
-                nestedRun nested;
                 callFunction(func, name, std::span<value>(items_.data() + i + 1, arity), f->chain,
-                             nested);
-                return startNested(i, nested);
+                             nested_);
+                if (runInPlace(i)) continue;
+                return startNested(i, nested_);
             }
             f->inPass = false;
             // a reduction at i drops every named item above i, and the pass then visits all those
@@ -655,7 +716,7 @@ class machine final : public session {
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
     scanProvider noSource_;
-    nestedRun noNested_;
+    nestedRun nested_; // what an operation asks for; startNested empties it
 };
 
 // Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large
