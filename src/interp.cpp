@@ -81,7 +81,7 @@ constexpr std::int16_t plainName = -2; // offered to the function-call rule
 
 // A stack item that passes the name test: a reserved row, or plainName with its interned name.
 struct namedItem {
-    std::size_t pos;
+    std::uint32_t pos;
     std::int16_t kind;
     const nameEntry *name;
 };
@@ -316,18 +316,20 @@ struct frame {
     scanProvider *stream = nullptr; // the source the loop was entered with, if not a list
     const tokenList *tokens = nullptr;
     const decodedTokens *code = nullptr; // null: a stream, decoded token by token
-    std::size_t pos = 0, end = 0;        // a list: the next token, and the one after the last
+    // positions fit 32 bits: four billion items would need far more memory than a machine has
+    std::uint32_t pos = 0, end = 0; // a list: the next token, and the one after the last
     envs chain;
     value holder; // keeps the tokens and a captured environment alive
-    std::size_t itemBase = 0, nameBase = 0, asideBase = 0;
+    std::uint32_t itemBase = 0, nameBase = 0, asideBase = 0;
     std::uint64_t epochSeen = 0; // the wake epoch when set-aside names were last looked at
     bool passesFlag = false;     // run and if: the return flag goes to the parent
     bool returned = false;
-    bool inPass = false;       // a pass is under way; it goes on at cursor
-    bool morePasses = false;   // another pass is due
-    bool namedResult = false;  // the pass under way has left a name as a result
-    std::size_t cursor = 0;    // the names entry above the next one the pass visits
-    std::size_t passFloor = 0; // the pass has yet to visit the named items below this position
+    bool inPass = false;         // a pass is under way; it goes on at cursor
+    bool morePasses = false;     // another pass is due
+    bool namedResult = false;    // the pass under way has left a name as a result
+    std::uint32_t cursor = 0;    // the names entry above the next one the pass visits
+    std::uint32_t passFloor = 0; // the pass has yet to visit the named items below this position
+    std::uint32_t tails = 0;     // runs of a last list this frame took over, each counted as nested
 };
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
@@ -336,7 +338,7 @@ class machine final : public session {
   public:
     runResult interpret(scanProvider &source, envs &chain) override {
         checkStackRoom(); // load nests on the C++ stack
-        std::size_t floor = frames_.size();
+        std::size_t floor = depth_;
         frame &f = pushFrame();
         f.stream = &source;
         f.chain = chain;
@@ -344,9 +346,20 @@ class machine final : public session {
     }
 
   private:
+    frame &top() { return frames_[depth_ - 1]; }
+
+    // Frames are kept when they end and used again, so a call costs no construction.
     frame &pushFrame() {
-        if (frames_.size() >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
-        frame &f = frames_.emplace_back();
+        countNestedRun();
+        if (depth_ == frames_.size()) frames_.emplace_back();
+        frame &f = frames_[depth_++];
+        f.stream = nullptr;
+        f.tokens = nullptr;
+        f.code = nullptr;
+        f.pos = f.end = 0;
+        f.passesFlag = f.returned = f.inPass = f.morePasses = f.namedResult = false;
+        f.cursor = f.passFloor = 0;
+        f.tails = 0;
         f.itemBase = items_.size();
         f.nameBase = names_.size();
         f.asideBase = aside_.size();
@@ -356,14 +369,15 @@ class machine final : public session {
 
     runResult runUntil(std::size_t floor) {
         for (;;) {
-            frame &f = frames_.back();
+            frame &f = top();
             if (f.inPass) {
                 reduce();
                 continue;
             }
             if (!f.returned && step(f)) {
                 // step pushes without pushing frames, so f is still the top frame
-                frames_.back().morePasses = true;
+                if (passWouldWait(f)) continue;
+                f.morePasses = true;
                 reduce();
                 continue;
             }
@@ -375,12 +389,27 @@ class machine final : public session {
             items_.resize(f.itemBase);
             names_.resize(f.nameBase);
             dropAside(f.asideBase);
-            frames_.pop_back();
-            if (frames_.size() == floor) return {std::move(result), returned};
-            frame &parent = frames_.back();
+            for (envRef &env : f.chain)
+                env.reset();
+            f.holder = value();
+            nestedRuns_ -= 1 + f.tails;
+            --depth_;
+            if (depth_ == floor) return {std::move(result), returned};
+            frame &parent = top();
             items_.back() = std::move(result);
             if (passesFlag) parent.returned = returned;
         }
+    }
+
+    // A pass that starts at a reserved operation still short of arguments stops there at once;
+    // with no binding made since the last pass, it would find nothing else either.
+    bool passWouldWait(const frame &f) const {
+        if (names_.size() == f.nameBase || f.epochSeen != wakeEpoch()) return false;
+        const namedItem &topName = names_.back();
+        if (topName.kind < 0) return false;
+        auto arity =
+            static_cast<std::size_t>(reserved[static_cast<std::size_t>(topName.kind)].arity);
+        return items_.size() - topName.pos - 1 < arity;
     }
 
     // Reads the next token of f and pushes its item; false at the end of the source.
@@ -399,6 +428,10 @@ class machine final : public session {
         if (c.expr) {
             f.pos = pos + c.exprExtent;
             value result = evaluate(place{f.chain, f.tokens->tokens, f.returned}, *c.expr);
+            if (result.tp() != valueType::typeUnknown) {
+                items_.push_back(std::move(result));
+                return true;
+            }
             items_.emplace_back();
             replace(f, items_.size() - 1, std::move(result));
             return true;
@@ -454,7 +487,7 @@ class machine final : public session {
         case cellKind::skip:
             return;
         case cellKind::named:
-            names_.push_back({items_.size(), c.row, c.name});
+            names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
             items_.push_back(c.item);
             return;
         case cellKind::colonName:
@@ -568,8 +601,9 @@ class machine final : public session {
         if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
             f.namedResult = true;
             int row = reservedRow(result.word());
-            names_.push_back(
-                {i, row >= 0 ? static_cast<std::int16_t>(row) : plainName, intern(result.word())});
+            names_.push_back({static_cast<std::uint32_t>(i),
+                              row >= 0 ? static_cast<std::int16_t>(row) : plainName,
+                              intern(result.word())});
         }
         items_[i] = std::move(result);
     }
@@ -594,7 +628,7 @@ class machine final : public session {
         nested_.tokens = nullptr;
         nested_.chain = {};
         nested_.holder = value();
-        frame &f = frames_.back();
+        frame &f = top();
         if (nested_.passesFlag) f.returned = returned;
         replace(f, i, std::move(result));
         return true;
@@ -604,23 +638,50 @@ class machine final : public session {
     // and its result takes the place of i when it ends.
     void startNested(std::size_t i, nestedRun &nested) {
         cutTo(i);
-        const tokenList &tokens = *nested.tokens;
         frame &child = pushFrame();
-        std::size_t last = tokens.tokens.empty() ? 0 : tokens.tokens.size() - 1;
-        child.pos = 1;
-        child.tokens = &tokens;
-        child.code = &decodedOf(tokens);
-        child.end = last;
         child.chain = std::move(nested.chain);
-        child.holder = std::move(nested.holder);
         child.passesFlag = nested.passesFlag;
+        enter(child, nested);
+    }
+
+    // Points f at the start of the list that nested asks for.
+    static void enter(frame &f, nestedRun &nested) {
+        const tokenList &tokens = *nested.tokens;
+        f.pos = 1;
+        f.tokens = &tokens;
+        f.code = &decodedOf(tokens);
+        f.end = tokens.tokens.empty() ? 0 : tokens.tokens.size() - 1;
+        f.holder = std::move(nested.holder);
         nested.tokens = nullptr;
+    }
+
+    // A run or if that is the last token of its list and the lowest item of its frame leaves
+    // that frame nothing to do but end with the same result and flag, so the frame runs the
+    // list itself. It still counts as one more nested run.
+    bool runInFrame(std::size_t i) {
+        frame &f = top();
+        if (!f.code || f.pos != f.end || i != f.itemBase) return false;
+        cutTo(i);
+        if (names_.size() != f.nameBase || aside_.size() != f.asideBase) return false;
+        countNestedRun();
+        ++f.tails;
+        items_.pop_back();
+        for (envRef &env : nested_.chain)
+            env.reset();
+        f.returned = f.inPass = f.morePasses = f.namedResult = false;
+        enter(f, nested_);
+        return true;
+    }
+
+    void countNestedRun() {
+        if (nestedRuns_ >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
+        ++nestedRuns_;
     }
 
     // Calls the handler of an operation of the top frame. A list source hands the handler its
     // tokens from where the frame stands, and the frame goes on after what the handler read.
     value callHandler(handler fn, std::span<value> args) {
-        frame &f = frames_.back();
+        frame &f = top();
         if (!f.code) return fn(opContext{args, *f.stream, f.chain, f.returned, *this, nested_});
         if (fn != opRead && fn != opReadList)
             return fn(opContext{args, noSource_, f.chain, f.returned, *this, nested_});
@@ -635,7 +696,7 @@ class machine final : public session {
     // called again after that run.
     void reduce() {
         for (;;) {
-            frame *f = &frames_.back();
+            frame *f = &top();
             if (!f->inPass) {
                 if (!f->morePasses) return;
                 if (f->epochSeen != wakeEpoch()) wake(*f);
@@ -643,7 +704,7 @@ class machine final : public session {
                 f->morePasses = false;
                 f->namedResult = false;
                 f->cursor = names_.size();
-                f->passFloor = SIZE_MAX;
+                f->passFloor = UINT32_MAX;
             }
             for (;;) {
                 if (f->epochSeen != wakeEpoch()) wake(*f);
@@ -666,12 +727,13 @@ class machine final : public session {
                     value result = callHandler(op.fn, args);
                     if (nested_.tokens) {
                         if (runInPlace(i)) {
-                            f = &frames_.back();
+                            f = &top();
                             continue;
                         }
+                        if (runInFrame(i)) return;
                         return startNested(i, nested_);
                     }
-                    f = &frames_.back(); // a nested load may have moved the frames
+                    f = &top(); // a nested load may have moved the frames
                     replace(*f, i, std::move(result));
                     continue;
                 }
@@ -711,7 +773,9 @@ class machine final : public session {
         items_.resize(f.itemBase + 1);
     }
 
-    std::vector<frame> frames_; // a reference to one lasts only until the next is pushed
+    std::vector<frame> frames_;  // a reference to one lasts only until the next is pushed
+    std::size_t depth_ = 0;      // frames in use
+    std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position

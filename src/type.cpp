@@ -224,13 +224,24 @@ std::string_view value::word() const {
 }
 
 std::size_t environ::position(const nameEntry *name) const {
-    if (!index_.empty()) {
-        auto found = index_.find(name);
-        return found == index_.end() ? items_.size() : found->second;
+    if (index_) {
+        auto found = index_->find(name);
+        return found == index_->end() ? items_.size() : found->second;
     }
     for (std::size_t k = 0; k < items_.size(); ++k)
         if (items_[k].name == name) return k;
     return items_.size();
+}
+
+void environ::reindex() {
+    if (items_.size() <= indexedSize) {
+        index_.reset();
+        return;
+    }
+    if (!index_) index_ = std::make_unique<std::unordered_map<const nameEntry *, std::size_t>>();
+    index_->clear();
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        index_->emplace(items_[i].name, i);
 }
 
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
@@ -243,12 +254,10 @@ void environ::set(const nameEntry *name, value val) {
         return;
     }
     items_.push_back({name, std::move(val)});
-    if (!index_.empty()) {
-        index_.emplace(name, k);
-    } else if (items_.size() > indexedSize) {
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            index_.emplace(items_[i].name, i);
-    }
+    if (index_)
+        index_->emplace(name, k);
+    else if (items_.size() > indexedSize)
+        reindex();
 }
 
 std::optional<value> environ::take(const nameEntry *name) {
@@ -259,32 +268,27 @@ std::optional<value> environ::take(const nameEntry *name) {
     value taken = std::move(items_[k].val);
     // the order of the others is kept: save and poall show them in the order they were made
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(k));
-    if (!index_.empty()) {
-        index_.clear();
-        if (items_.size() > indexedSize)
-            for (std::size_t i = 0; i < items_.size(); ++i)
-                index_.emplace(items_[i].name, i);
-    }
+    if (index_) reindex();
     return taken;
 }
 
 void environ::clear() {
     if (setAsideItems) ++detail::wakeEpoch;
     items_.clear();
-    index_.clear();
+    index_.reset();
 }
 
 envRef environ::copy() const {
     envRef copied = newEnvironment();
     copied->items_ = items_;
-    copied->index_ = index_;
+    if (index_) copied->reindex();
     return copied;
 }
 
 void dropRef(environ *env) {
     // no chain holds it any more, so no lookup can see it go
     env->items_.clear();
-    env->index_.clear();
+    env->index_.reset();
     auto &spare = spareEnvironments();
     if (spare.size() < keptEnvironments)
         spare.push_back(env);

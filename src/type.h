@@ -39,6 +39,10 @@ template <typename thing> class ref {
     ~ref() {
         if (p_ && --p_->refs == 0) dropRef(p_);
     }
+    void reset() {
+        if (p_ && --p_->refs == 0) dropRef(p_);
+        p_ = nullptr;
+    }
     thing *get() const { return p_; }
     thing *operator->() const { return p_; }
     thing &operator*() const { return *p_; }
@@ -191,13 +195,13 @@ struct environ : counted {
 
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
-        if (index_.empty()) {
+        if (!index_) {
             for (const binding &b : items_)
                 if (b.name == name) return &b.val;
             return nullptr;
         }
-        auto found = index_.find(name);
-        return found == index_.end() ? nullptr : &items_[found->second].val;
+        auto found = index_->find(name);
+        return found == index_->end() ? nullptr : &items_[found->second].val;
     }
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val);
@@ -215,8 +219,11 @@ struct environ : counted {
     friend void dropRef(environ *env);
     std::size_t position(const nameEntry *name) const;
 
+    void reindex();
+
     std::vector<binding> items_;
-    std::unordered_map<const nameEntry *, std::size_t> index_; // filled only when items_ is long
+    // positions in items_, kept only while it is long
+    std::unique_ptr<std::unordered_map<const nameEntry *, std::size_t>> index_;
 };
 void dropRef(environ *env);
 // A new empty environment.
