@@ -1,4 +1,5 @@
-# Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test.
+# Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test,
+# `make bench` times quill against tclsh, lua5.4 and python3.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -6,7 +7,15 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build run test fuzz-build fuzz clean
+# make bench: runs per implementation, workloads (comma-separated names or prefixes; empty for all),
+# seconds before a run is stopped, address-space limit per run in MB (0 for none), binary measured.
+RUNS ?= 3
+ONLY ?=
+TIMEOUT ?= 60
+MEMLIMIT ?= 8192
+QUILL ?= $(BUILD)/quill
+
+.PHONY: all build run test bench fuzz-build fuzz clean
 
 all: build
 
@@ -19,6 +28,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Prints a Markdown table; a slow, failing or wrong run is reported in it, never fails the target.
+bench: build
+	python3 bench/run.py --quill $(QUILL) --runs $(RUNS) --timeout $(TIMEOUT) --memlimit $(MEMLIMIT) \
+	    --only "$(ONLY)"
 
 # The fuzz target, built with clang, libFuzzer and the sanitizers.
 fuzz-build:

@@ -1,0 +1,5 @@
+from quillnum import qnum
+
+x = 0
+@LINES@
+print(qnum(x))

@@ -1,0 +1,5 @@
+source [file join [file dirname [info script]] quillnum.tcl]
+
+set x 0
+@LINES@
+puts [qnum $x]
