@@ -134,13 +134,13 @@ std::string sourceText(const value &val) {
 
 std::string workspaceText(const environ &env) {
     std::string text;
-    for (const auto &[name, val] : env.bindings()) {
+    env.forEach([&text](const binding &b) {
         text += "make \"";
-        text += name->text;
+        text += b.name->text;
         text += ' ';
-        text += sourceText(val);
+        text += sourceText(b.val);
         text += '\n';
-    }
+    });
     return text;
 }
 
@@ -354,8 +354,7 @@ value opErAll(const opContext &ctx) {
 value opPoAll(const opContext &ctx) {
     std::vector<std::string> names;
     names.reserve(ctx.chain[0]->size());
-    for (const auto &binding : ctx.chain[0]->bindings())
-        names.push_back(binding.name->text);
+    ctx.chain[0]->forEach([&names](const binding &b) { names.push_back(b.name->text); });
     return rawValue(makeList(names));
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -726,14 +728,10 @@ class machine final : public session {
                     }
                     value result = callHandler(op.fn, args);
                     if (nested_.tokens) {
-                        if (runInPlace(i)) {
-                            f = &top();
-                            continue;
-                        }
+                        if (runInPlace(i)) continue;
                         if (runInFrame(i)) return;
                         return startNested(i, nested_);
                     }
-                    f = &top(); // a nested load may have moved the frames
                     replace(*f, i, std::move(result));
                     continue;
                 }
@@ -773,7 +771,7 @@ class machine final : public session {
         items_.resize(f.itemBase + 1);
     }
 
-    std::vector<frame> frames_;  // a reference to one lasts only until the next is pushed
+    std::deque<frame> frames_;   // grows without moving the frames in use
     std::size_t depth_ = 0;      // frames in use
     std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place
     std::vector<value> items_;
@@ -871,6 +869,11 @@ runResult interpret(scanProvider &source, envs &chain) {
 }
 
 int startUp(int argc, char **argv) {
+    // The script's thread would get an arena of its own, which grows a page at a time by a
+    // system call; deep recursion allocates hundreds of megabytes. Only one thread allocates at
+    // a time, so the main arena serves, grown in large steps.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, 16 << 20);
     // everything, down to freeing the last environment, runs on the large stack
     onLargeStack([argc, argv] { runScript(argc, argv); });
     return 0;

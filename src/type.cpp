@@ -161,8 +161,9 @@ tokensRef shareTokens(std::vector<std::string> tokens) {
 // allocation once the loop is warm.
 constexpr std::size_t keptEnvironments = 4096;
 std::vector<environ *> &spareEnvironments() {
-    static std::vector<environ *> spare;
-    return spare;
+    // never destroyed: an environment may be freed while the process exits
+    static auto *spare = new std::vector<environ *>;
+    return *spare;
 }
 
 // Past this many bindings an environment keeps an index beside its vector.
@@ -267,7 +268,7 @@ std::optional<value> environ::take(const nameEntry *name) {
     if (name->setAside) ++detail::wakeEpoch;
     value taken = std::move(items_[k].val);
     // the order of the others is kept: save and poall show them in the order they were made
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(k));
+    items_.erase(k);
     if (index_) reindex();
     return taken;
 }

@@ -186,18 +186,61 @@ class value {
     };
 };
 
-// Bindings of interned names to typed values: a short flat vector, with an index once it grows.
-struct environ : counted {
-    struct binding {
-        const nameEntry *name;
-        value val;
-    };
+// One binding of an environment.
+struct binding {
+    const nameEntry *name = nullptr;
+    value val;
+};
 
+// Bindings in the order they were made. The first two live inside the list, so a call's local
+// environment, which holds the function's own name and a parameter or so, needs no allocation
+// of its own.
+class bindingList {
+  public:
+    [[nodiscard]] std::size_t size() const { return inlineCount_ + rest_.size(); }
+    [[nodiscard]] binding &operator[](std::size_t k) {
+        return k < inlineSize ? inline_[k] : rest_[k - inlineSize];
+    }
+    [[nodiscard]] const binding &operator[](std::size_t k) const {
+        return k < inlineSize ? inline_[k] : rest_[k - inlineSize];
+    }
+    void push_back(binding b) {
+        if (inlineCount_ < inlineSize)
+            inline_[inlineCount_++] = std::move(b);
+        else
+            rest_.push_back(std::move(b));
+    }
+    // Removes binding k; those after it move up one place.
+    void erase(std::size_t k) {
+        std::size_t n = size();
+        for (std::size_t i = k; i + 1 < n; ++i)
+            (*this)[i] = std::move((*this)[i + 1]);
+        if (!rest_.empty())
+            rest_.pop_back();
+        else
+            inline_[--inlineCount_] = binding{};
+    }
+    void clear() {
+        for (std::size_t i = 0; i < inlineCount_; ++i)
+            inline_[i] = binding{};
+        inlineCount_ = 0;
+        rest_.clear();
+    }
+
+  private:
+    static constexpr std::size_t inlineSize = 2;
+    std::array<binding, inlineSize> inline_;
+    std::size_t inlineCount_ = 0;
+    std::vector<binding> rest_;
+};
+
+// Bindings of interned names to typed values: a short flat list, with an index once it grows.
+struct environ : counted {
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
         if (!index_) {
-            for (const binding &b : items_)
-                if (b.name == name) return &b.val;
+            for (std::size_t k = 0, n = items_.size(); k < n; ++k)
+                if (items_[k].name == name) return &items_[k].val;
             return nullptr;
         }
         auto found = index_->find(name);
@@ -211,7 +254,11 @@ struct environ : counted {
     // Removes every binding (erall).
     void clear();
     [[nodiscard]] std::size_t size() const { return items_.size(); }
-    [[nodiscard]] std::span<const binding> bindings() const { return items_; }
+    // Calls visit with each binding, in the order they were made.
+    template <typename visitor> void forEach(visitor visit) const {
+        for (std::size_t k = 0, n = items_.size(); k < n; ++k)
+            visit(items_[k]);
+    }
     // A copy of every binding, as a function value captures it.
     [[nodiscard]] envRef copy() const;
 
@@ -221,7 +268,7 @@ struct environ : counted {
 
     void reindex();
 
-    std::vector<binding> items_;
+    bindingList items_;
     // positions in items_, kept only while it is long
     std::unique_ptr<std::unordered_map<const nameEntry *, std::size_t>> index_;
 };
