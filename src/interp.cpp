@@ -348,13 +348,14 @@ class machine final : public session {
     }
 
   private:
-    frame &top() { return frames_[depth_ - 1]; }
+    frame &top() { return *top_; }
 
     // Frames are kept when they end and used again, so a call costs no construction.
     frame &pushFrame() {
         countNestedRun();
         if (depth_ == frames_.size()) frames_.emplace_back();
         frame &f = frames_[depth_++];
+        top_ = &f;
         f.stream = nullptr;
         f.tokens = nullptr;
         f.code = nullptr;
@@ -396,6 +397,7 @@ class machine final : public session {
             f.holder = value();
             nestedRuns_ -= 1 + f.tails;
             --depth_;
+            top_ = depth_ > 0 ? &frames_[depth_ - 1] : nullptr;
             if (depth_ == floor) return {std::move(result), returned};
             frame &parent = top();
             items_.back() = std::move(result);
@@ -773,6 +775,7 @@ class machine final : public session {
 
     std::deque<frame> frames_;   // grows without moving the frames in use
     std::size_t depth_ = 0;      // frames in use
+    frame *top_ = nullptr;       // the last of them
     std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first

@@ -157,13 +157,19 @@ tokensRef shareTokens(std::vector<std::string> tokens) {
     return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr});
 }
 
-// Freed environments are kept for the next call, so a call's local environment costs no
-// allocation once the loop is warm.
-constexpr std::size_t keptEnvironments = 4096;
-std::vector<environ *> &spareEnvironments() {
+// Environments are made a block at a time and kept for the next call when freed, so a call's
+// local environment costs no allocation of its own. The most ever in use at once stay allocated.
+constexpr std::size_t environmentsPerBlock = 1024;
+
+struct environmentStore {
+    std::vector<std::unique_ptr<environ[]>> blocks;
+    std::vector<environ *> spare;
+};
+
+environmentStore &environments() {
     // never destroyed: an environment may be freed while the process exits
-    static auto *spare = new std::vector<environ *>;
-    return *spare;
+    static auto *store = new environmentStore;
+    return *store;
 }
 
 // Past this many bindings an environment keeps an index beside its vector.
@@ -290,18 +296,18 @@ void dropRef(environ *env) {
     // no chain holds it any more, so no lookup can see it go
     env->items_.clear();
     env->index_.reset();
-    auto &spare = spareEnvironments();
-    if (spare.size() < keptEnvironments)
-        spare.push_back(env);
-    else
-        delete env;
+    environments().spare.push_back(env);
 }
 
 envRef newEnvironment() {
-    auto &spare = spareEnvironments();
-    if (spare.empty()) return envRef(new environ);
-    environ *env = spare.back();
-    spare.pop_back();
+    environmentStore &store = environments();
+    if (store.spare.empty()) {
+        auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
+        for (std::size_t k = environmentsPerBlock; k-- > 0;)
+            store.spare.push_back(&block[k]);
+    }
+    environ *env = store.spare.back();
+    store.spare.pop_back();
     return envRef(env);
 }
 
