@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bind.h"
@@ -218,10 +219,13 @@ void assembleAt(const tokenList &tokens, const cell &c, std::size_t start, std::
     c.extent = rest.position() - start;
 }
 
-// Operations that read the token source, start nested runs or end one are left to the passes.
-bool evaluatesAtOnce(const opInfo &op) {
-    return op.fn != opRun && op.fn != opIf && op.fn != opRead && op.fn != opReadList &&
-           op.fn != opLoad;
+bool startsNestedRun(const opInfo &op) { return op.fn == opRun || op.fn == opIf; }
+
+// Operations that read the token source or nest on the C++ stack are left to the passes; run
+// and if only as the outermost operation, whose nested run the loop then starts.
+bool evaluatesAtOnce(const opInfo &op, bool outermost) {
+    if (startsNestedRun(op)) return outermost;
+    return op.fn != opRead && op.fn != opReadList && op.fn != opLoad;
 }
 
 // Deep enough for any expression written by hand; the evaluation recurses in C++.
@@ -235,7 +239,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     const cell &c = cells[k];
     if (c.kind != cellKind::named || c.row < 0 || depth > deepestExpression) return nullptr;
     const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
-    if (!evaluatesAtOnce(op)) return nullptr;
+    if (!evaluatesAtOnce(op, depth == 0)) return nullptr;
     auto e = std::make_unique<expression>();
     e->row = c.row;
     std::size_t pos = k + 1;
@@ -292,7 +296,8 @@ const decodedTokens &decodedOf(const tokenList &tokens) {
         using shape = decodedTokens::shape;
         if (end <= 1) {
             decoded->whole = shape::empty;
-        } else if (cells[1].expr && cells[1].exprExtent == end - 1) {
+        } else if (cells[1].expr && cells[1].exprExtent == end - 1 &&
+                   !startsNestedRun(reserved[static_cast<std::size_t>(cells[1].expr->row)])) {
             decoded->whole = shape::expression;
         } else if (end == 2 &&
                    (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
@@ -378,7 +383,8 @@ class machine final : public session {
                 continue;
             }
             if (!f.returned && step(f)) {
-                // step pushes without pushing frames, so f is still the top frame
+                // a nested run started, or a pass is under way
+                if (&top() != &f || f.inPass) continue;
                 if (passWouldWait(f)) continue;
                 f.morePasses = true;
                 reduce();
@@ -432,6 +438,10 @@ class machine final : public session {
         if (c.expr) {
             f.pos = pos + c.exprExtent;
             value result = evaluate(place{f.chain, f.tokens->tokens, f.returned}, *c.expr);
+            if (nested_.tokens) {
+                startFromStep(f);
+                return true;
+            }
             if (result.tp() != valueType::typeUnknown) {
                 items_.push_back(std::move(result));
                 return true;
@@ -445,23 +455,48 @@ class machine final : public session {
         return true;
     }
 
+    // An expression's run or if has asked for a nested run: as when the passes reduce it, its
+    // result takes its place, and the pass that reduced it goes on below it afterwards.
+    void startFromStep(frame &f) {
+        std::size_t i = items_.size();
+        items_.emplace_back();
+        f.inPass = true;
+        f.morePasses = f.namedResult = false;
+        f.cursor = static_cast<std::uint32_t>(names_.size());
+        f.passFloor = static_cast<std::uint32_t>(i);
+        if (runInPlace(i) || runInFrame(i)) return;
+        startNested(i, nested_);
+    }
+
     // Evaluates an expression of a list frame as its passes would: its arguments in order,
     // then their conversions in order, then the operation.
     value evaluate(const place &at, const expression &e) {
+        switch (e.args.size()) {
+        case 0:
+            return evaluateWith(at, e, std::make_index_sequence<0>{});
+        case 1:
+            return evaluateWith(at, e, std::make_index_sequence<1>{});
+        case 2:
+            return evaluateWith(at, e, std::make_index_sequence<2>{});
+        default:
+            return evaluateWith(at, e, std::make_index_sequence<3>{});
+        }
+    }
+
+    template <std::size_t... j>
+    value evaluateWith(const place &at, const expression &e, std::index_sequence<j...>) {
         const opInfo &op = reserved[static_cast<std::size_t>(e.row)];
-        std::array<value, 3> args;
-        for (std::size_t j = 0; j < e.args.size(); ++j)
-            args[j] = argumentOf(at, e.args[j]);
-        for (std::size_t j = 0; j < e.args.size(); ++j)
-            if (args[j].tp() == valueType::typeUnknown)
-                args[j] = toValue(std::move(args[j]), at.chain[0]);
+        // a braced list is evaluated left to right
+        std::array<value, sizeof...(j)> args{argumentOf(at, e.args[j])...};
+        for (value &arg : args)
+            if (arg.tp() == valueType::typeUnknown) arg = toValue(std::move(arg), at.chain[0]);
         if (!op.fn) {
             at.returned = true;
             return std::move(args[0]);
         }
-        // these operations neither read the source nor ask for nested runs
-        return op.fn(opContext{std::span<value>(args.data(), e.args.size()), noSource_, at.chain,
-                               at.returned, *this, nested_});
+        // these operations neither read the source nor ask for nested runs, but for run and if
+        return op.fn(
+            opContext{std::span<value>(args), noSource_, at.chain, at.returned, *this, nested_});
     }
 
     value argumentOf(const place &at, const expression::argument &arg) {

@@ -172,9 +172,6 @@ environmentStore &environments() {
     return *store;
 }
 
-// Past this many bindings an environment keeps an index beside its vector.
-constexpr std::size_t indexedSize = 16;
-
 } // namespace
 
 const nameEntry *intern(std::string_view name) {
@@ -253,7 +250,7 @@ void environ::reindex() {
 
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
-void environ::set(const nameEntry *name, value val) {
+void environ::setAnyway(const nameEntry *name, value val) {
     if (name->setAside && isFunction(val)) ++detail::wakeEpoch;
     std::size_t k = position(name);
     if (k < items_.size()) {

@@ -247,7 +247,22 @@ struct environ : counted {
         return found == index_->end() ? nullptr : &items_[found->second].val;
     }
     [[nodiscard]] const value *find(std::string_view name) const;
-    void set(const nameEntry *name, value val);
+    void set(const nameEntry *name, value val) {
+        // the common case inline: a short environment and a name no stack item waits on
+        if (!index_ && !name->setAside) {
+            for (std::size_t k = 0, n = items_.size(); k < n; ++k) {
+                if (items_[k].name == name) {
+                    items_[k].val = std::move(val);
+                    return;
+                }
+            }
+            if (items_.size() < indexedSize) {
+                items_.push_back({name, std::move(val)});
+                return;
+            }
+        }
+        setAnyway(name, std::move(val));
+    }
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
@@ -263,7 +278,11 @@ struct environ : counted {
     [[nodiscard]] envRef copy() const;
 
   private:
+    // Past this many bindings an environment keeps an index beside its list.
+    static constexpr std::size_t indexedSize = 16;
+
     friend void dropRef(environ *env);
+    void setAnyway(const nameEntry *name, value val);
     std::size_t position(const nameEntry *name) const;
 
     void reindex();
