@@ -411,15 +411,17 @@ class machine final : public session {
         }
     }
 
-    // A pass that starts at a reserved operation still short of arguments stops there at once;
-    // with no binding made since the last pass, it would find nothing else either.
+    // A pass that starts at an operation or function still short of arguments stops there at
+    // once; with no binding made since the last pass, it would find nothing else either.
     bool passWouldWait(const frame &f) const {
         if (names_.size() == f.nameBase || f.epochSeen != wakeEpoch()) return false;
         const namedItem &topName = names_.back();
-        if (topName.kind < 0) return false;
-        auto arity =
-            static_cast<std::size_t>(reserved[static_cast<std::size_t>(topName.kind)].arity);
-        return items_.size() - topName.pos - 1 < arity;
+        std::size_t above = items_.size() - topName.pos - 1;
+        if (topName.kind >= 0)
+            return above <
+                   static_cast<std::size_t>(reserved[static_cast<std::size_t>(topName.kind)].arity);
+        const value *found = findBinding(topName.name, f.chain);
+        return found && isFunction(*found) && above < toParams(*found).size();
     }
 
     // Reads the next token of f and pushes its item; false at the end of the source.
@@ -590,8 +592,7 @@ class machine final : public session {
                 --keep;
             dropAside(keep);
         }
-        while (items_.size() > i + 1)
-            items_.pop_back();
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i + 1), items_.end());
     }
 
     void dropAside(std::size_t keep) {
