@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quill {
@@ -192,8 +193,8 @@ struct binding {
     value val;
 };
 
-// Bindings in the order they were made. The first two live inside the list, so a call's local
-// environment, which holds the function's own name and a parameter or so, needs no allocation
+// Bindings in the order they were made. The first four live inside the list, so a call's local
+// environment, which holds the function's own name and up to three parameters, needs no allocation
 // of its own.
 class bindingList {
   public:
@@ -203,6 +204,26 @@ class bindingList {
     }
     [[nodiscard]] const binding &operator[](std::size_t k) const {
         return k < inlineSize ? inline_[k] : rest_[k - inlineSize];
+    }
+    // The binding of name, or null.
+    [[nodiscard]] const binding *find(const nameEntry *name) const {
+        for (std::size_t k = 0; k < inlineCount_; ++k)
+            if (inline_[k].name == name) return &inline_[k];
+        for (const binding &b : rest_)
+            if (b.name == name) return &b;
+        return nullptr;
+    }
+    [[nodiscard]] binding *find(const nameEntry *name) {
+        return const_cast<binding *>(std::as_const(*this).find(name));
+    }
+    void push_back(const nameEntry *name, value val) {
+        if (inlineCount_ < inlineSize) {
+            binding &b = inline_[inlineCount_++];
+            b.name = name;
+            b.val = std::move(val);
+        } else {
+            rest_.push_back({name, std::move(val)});
+        }
     }
     void push_back(binding b) {
         if (inlineCount_ < inlineSize)
@@ -228,7 +249,7 @@ class bindingList {
     }
 
   private:
-    static constexpr std::size_t inlineSize = 2;
+    static constexpr std::size_t inlineSize = 4;
     std::array<binding, inlineSize> inline_;
     std::size_t inlineCount_ = 0;
     std::vector<binding> rest_;
@@ -239,9 +260,8 @@ struct environ : counted {
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
         if (!index_) {
-            for (std::size_t k = 0, n = items_.size(); k < n; ++k)
-                if (items_[k].name == name) return &items_[k].val;
-            return nullptr;
+            const binding *b = items_.find(name);
+            return b ? &b->val : nullptr;
         }
         auto found = index_->find(name);
         return found == index_->end() ? nullptr : &items_[found->second].val;
@@ -250,14 +270,12 @@ struct environ : counted {
     void set(const nameEntry *name, value val) {
         // the common case inline: a short environment and a name no stack item waits on
         if (!index_ && !name->setAside) {
-            for (std::size_t k = 0, n = items_.size(); k < n; ++k) {
-                if (items_[k].name == name) {
-                    items_[k].val = std::move(val);
-                    return;
-                }
+            if (binding *b = items_.find(name)) {
+                b->val = std::move(val);
+                return;
             }
             if (items_.size() < indexedSize) {
-                items_.push_back({name, std::move(val)});
+                items_.push_back(name, std::move(val));
                 return;
             }
         }
