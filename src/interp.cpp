@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <climits>
-#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -358,8 +357,9 @@ class machine final : public session {
     // Frames are kept when they end and used again, so a call costs no construction.
     frame &pushFrame() {
         countNestedRun();
-        if (depth_ == frames_.size()) frames_.emplace_back();
-        frame &f = frames_[depth_++];
+        if (depth_ == frames_.size() * framesPerBlock)
+            frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
+        frame &f = frameAt(depth_++);
         top_ = &f;
         f.stream = nullptr;
         f.tokens = nullptr;
@@ -403,7 +403,7 @@ class machine final : public session {
             f.holder = value();
             nestedRuns_ -= 1 + f.tails;
             --depth_;
-            top_ = depth_ > 0 ? &frames_[depth_ - 1] : nullptr;
+            top_ = depth_ > 0 ? &frameAt(depth_ - 1) : nullptr;
             if (depth_ == floor) return {std::move(result), returned};
             frame &parent = top();
             items_.back() = std::move(result);
@@ -809,7 +809,10 @@ class machine final : public session {
         items_.resize(f.itemBase + 1);
     }
 
-    std::deque<frame> frames_;   // grows without moving the frames in use
+    // Frames live in blocks, which grow without moving the frames in use.
+    static constexpr std::size_t framesPerBlock = 4096;
+    frame &frameAt(std::size_t k) { return frames_[k / framesPerBlock][k % framesPerBlock]; }
+    std::vector<std::unique_ptr<frame[]>> frames_;
     std::size_t depth_ = 0;      // frames in use
     frame *top_ = nullptr;       // the last of them
     std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place

@@ -63,8 +63,6 @@ class scanProvider {
     [[nodiscard]] bool isList() const { return kind_ == sourceKind::list; }
     // A list source: the position of the token that the next Scan hands out.
     [[nodiscard]] std::size_t position() const { return next_; }
-    // A list source: goes on from the token at position, as if those before it were scanned.
-    void skipTo(std::size_t position) { next_ = position; }
 
   private:
     explicit scanProvider(sourceKind kind) : kind_(kind) {}

@@ -257,7 +257,7 @@ void environ::setAnyway(const nameEntry *name, value val) {
         items_[k].val = std::move(val);
         return;
     }
-    items_.push_back({name, std::move(val)});
+    items_.push_back(name, std::move(val));
     if (index_)
         index_->emplace(name, k);
     else if (items_.size() > indexedSize)

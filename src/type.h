@@ -225,12 +225,6 @@ class bindingList {
             rest_.push_back({name, std::move(val)});
         }
     }
-    void push_back(binding b) {
-        if (inlineCount_ < inlineSize)
-            inline_[inlineCount_++] = std::move(b);
-        else
-            rest_.push_back(std::move(b));
-    }
     // Removes binding k; those after it move up one place.
     void erase(std::size_t k) {
         std::size_t n = size();
