@@ -33,7 +33,6 @@ value runList(const value &list, const opContext &ctx) {
     if (!isList(list)) raise(msg::run, {msg::listExpected});
     ctx.nested.tokens = toTokens(list).get();
     ctx.nested.holder = list;
-    ctx.nested.chain = ctx.chain;
     ctx.nested.passesFlag = true;
     return value();
 }

@@ -657,16 +657,18 @@ class machine final : public session {
         if (code.whole == shape::frame) return false;
         bool returned = false;
         value result;
-        place at{nested_.chain, tokens.tokens, returned};
+        envs &chain = nested_.passesFlag ? top().chain : nested_.chain;
+        place at{chain, tokens.tokens, returned};
         if (code.whole == shape::empty)
             result = emptyListValue();
         else if (code.whole == shape::expression)
             result = evaluate(at, *code.cells[1].expr);
         else
             result = leafOf(at, code.cells[1], 1);
-        result = toValue(std::move(result), nested_.chain[0]);
+        result = toValue(std::move(result), chain[0]);
         nested_.tokens = nullptr;
-        nested_.chain = {};
+        for (envRef &env : nested_.chain)
+            env.reset();
         nested_.holder = value();
         frame &f = top();
         if (nested_.passesFlag) f.returned = returned;
@@ -678,8 +680,12 @@ class machine final : public session {
     // and its result takes the place of i when it ends.
     void startNested(std::size_t i, nestedRun &nested) {
         cutTo(i);
+        frame &caller = top();
         frame &child = pushFrame();
-        child.chain = std::move(nested.chain);
+        if (nested.passesFlag)
+            child.chain = caller.chain;
+        else
+            child.chain = std::move(nested.chain);
         child.passesFlag = nested.passesFlag;
         enter(child, nested);
     }
@@ -706,8 +712,6 @@ class machine final : public session {
         countNestedRun();
         ++f.tails;
         items_.pop_back();
-        for (envRef &env : nested_.chain)
-            env.reset();
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
         enter(f, nested_);
         return true;

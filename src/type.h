@@ -323,8 +323,8 @@ class scanProvider;
 struct nestedRun {
     const tokenList *tokens = nullptr; // null: the operation has its result already
     value holder;                      // keeps the tokens and a captured environment alive
-    envs chain;
-    bool passesFlag = false; // run and if pass the return flag out; a call drops it
+    envs chain;                        // a call's; run and if run in the chain of their caller
+    bool passesFlag = false;           // run and if pass the return flag out; a call drops it
 };
 
 // What the operations share beyond their arguments.
