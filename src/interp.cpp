@@ -110,9 +110,24 @@ struct expression {
         std::size_t at = 0;         // the leaf's position among the tokens
         std::unique_ptr<const expression> inner;
     };
+    // Arithmetic and comparison of two numbers, done without a call: what their handlers do
+    // when both arguments are numbers.
+    enum class onNumbers : std::uint8_t { none, add, sub, mul, lt, gt, eq };
     std::int16_t row = 0;
+    onNumbers fast = onNumbers::none;
     std::vector<argument> args;
 };
+
+expression::onNumbers onNumbersOf(handler fn) {
+    using fast = expression::onNumbers;
+    if (fn == opAdd) return fast::add;
+    if (fn == opSub) return fast::sub;
+    if (fn == opMul) return fast::mul;
+    if (fn == opLt) return fast::lt;
+    if (fn == opGt) return fast::gt;
+    if (fn == opEq) return fast::eq;
+    return fast::none;
+}
 
 // One token decoded: the kind, and what the loop would otherwise work out again on every run.
 struct cell {
@@ -241,6 +256,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     if (!evaluatesAtOnce(op, depth == 0)) return nullptr;
     auto e = std::make_unique<expression>();
     e->row = c.row;
+    e->fast = onNumbersOf(op.fn);
     std::size_t pos = k + 1;
     for (int j = 0; j < op.arity; ++j) {
         if (pos >= end) return nullptr;
@@ -276,35 +292,38 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     return e;
 }
 
-const decodedTokens &decodedOf(const tokenList &tokens) {
-    if (!tokens.decoded) {
-        auto decoded = std::make_shared<decodedTokens>();
-        std::vector<cell> &cells = decoded->cells;
-        cells.reserve(tokens.tokens.size());
-        for (const std::string &token : tokens.tokens)
-            cells.push_back(decode(token));
-        // the outer brackets are never run
-        std::size_t end = cells.empty() ? 0 : cells.size() - 1;
-        for (std::size_t k = 1; k < end; ++k) {
-            std::size_t next = k;
-            if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
-                cells[k].expr = std::move(e);
-                cells[k].exprExtent = next - k;
-            }
+// Decodes the tokens of a list the first time it runs.
+[[gnu::noinline]] void decodeAll(const tokenList &tokens) {
+    auto decoded = std::make_shared<decodedTokens>();
+    std::vector<cell> &cells = decoded->cells;
+    cells.reserve(tokens.tokens.size());
+    for (const std::string &token : tokens.tokens)
+        cells.push_back(decode(token));
+    // the outer brackets are never run
+    std::size_t end = cells.empty() ? 0 : cells.size() - 1;
+    for (std::size_t k = 1; k < end; ++k) {
+        std::size_t next = k;
+        if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
+            cells[k].expr = std::move(e);
+            cells[k].exprExtent = next - k;
         }
-        using shape = decodedTokens::shape;
-        if (end <= 1) {
-            decoded->whole = shape::empty;
-        } else if (cells[1].expr && cells[1].exprExtent == end - 1 &&
-                   !startsNestedRun(reserved[static_cast<std::size_t>(cells[1].expr->row)])) {
-            decoded->whole = shape::expression;
-        } else if (end == 2 &&
-                   (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
-                    cells[1].kind == cellKind::colon)) {
-            decoded->whole = shape::leaf;
-        }
-        tokens.decoded = std::move(decoded);
     }
+    using shape = decodedTokens::shape;
+    if (end <= 1) {
+        decoded->whole = shape::empty;
+    } else if (cells[1].expr && cells[1].exprExtent == end - 1 &&
+               !startsNestedRun(reserved[static_cast<std::size_t>(cells[1].expr->row)])) {
+        decoded->whole = shape::expression;
+    } else if (end == 2 &&
+               (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
+                cells[1].kind == cellKind::colon)) {
+        decoded->whole = shape::leaf;
+    }
+    tokens.decoded = std::move(decoded);
+}
+
+const decodedTokens &decodedOf(const tokenList &tokens) {
+    if (!tokens.decoded) decodeAll(tokens);
     return *tokens.decoded;
 }
 
@@ -496,9 +515,35 @@ class machine final : public session {
             at.returned = true;
             return std::move(args[0]);
         }
+        if constexpr (sizeof...(j) == 2) {
+            if (e.fast != expression::onNumbers::none && args[0].tp() == valueType::typeNumber &&
+                args[1].tp() == valueType::typeNumber)
+                return onNumbers(e.fast, args[0].num(), args[1].num());
+        }
         // these operations neither read the source nor ask for nested runs, but for run and if
         return op.fn(
             opContext{std::span<value>(args), noSource_, at.chain, at.returned, *this, nested_});
+    }
+
+    static value onNumbers(expression::onNumbers fast, double a, double b) {
+        using op = expression::onNumbers;
+        switch (fast) {
+        case op::add:
+            return numberValue(a + b);
+        case op::sub:
+            return numberValue(a - b);
+        case op::mul:
+            return numberValue(a * b);
+        case op::lt:
+            return boolValue(a < b);
+        case op::gt:
+            return boolValue(a > b);
+        case op::eq:
+            return boolValue(a == b);
+        case op::none:
+            break;
+        }
+        return value();
     }
 
     value argumentOf(const place &at, const expression::argument &arg) {
