@@ -1,6 +1,7 @@
 // Values, number text, word text and list text, and the conversions between them.
 #include "type.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -434,7 +435,11 @@ std::string makeList(std::span<const std::string> elements) {
 listParts parseList(std::string_view text) {
     if (text.empty() || text[0] != '[') raise(msg::listWithText, {msg::listExpected, text});
     listParts parts;
+    // one token more than there are spaces; sized once, as lists are split on every conversion
+    auto tokenCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+    parts.tokens.reserve(tokenCount);
     std::vector<std::size_t> starts;
+    starts.reserve(tokenCount);
     for (std::size_t start = 0;;) {
         std::size_t space = text.find(' ', start);
         starts.push_back(start);
