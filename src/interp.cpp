@@ -361,6 +361,13 @@ struct frame {
 // share, the named items on it, and what the operations share.
 class machine final : public session {
   public:
+    machine() {
+        // Room reserved up front is only address space until a deep recursion touches it, and
+        // the stacks then never copy themselves to grow.
+        items_.reserve(reservedItems);
+        names_.reserve(reservedItems);
+    }
+
     runResult interpret(scanProvider &source, envs &chain) override {
         checkStackRoom(); // load nests on the C++ stack
         std::size_t floor = depth_;
@@ -865,6 +872,7 @@ class machine final : public session {
     std::size_t depth_ = 0;      // frames in use
     frame *top_ = nullptr;       // the last of them
     std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place
+    static constexpr std::size_t reservedItems = std::size_t{1} << 22;
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
