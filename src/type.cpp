@@ -196,7 +196,53 @@ void noteSetAside(const nameEntry *name, bool aside) {
     setAsideItems += aside ? 1 : -1;
 }
 
-void dropRef(const payload *p) { delete p; }
+namespace {
+
+// What the release of last references leaves to free. Freeing a payload or an environment
+// releases what it holds, which may hold more: a chain of captured environments can be millions
+// long. Only the outermost release frees; those it causes wait here, so the C++ stack stays flat
+// however long the chain.
+struct pendingFrees {
+    bool freeing = false;
+    std::vector<const payload *> payloads;
+    std::vector<environ *> environments;
+};
+
+// never destroyed: a value may be freed while the process exits
+pendingFrees &pending() {
+    static pendingFrees *const frees = new pendingFrees;
+    return *frees;
+}
+
+void recycle(environ *env);
+// Frees what waits, then lets the next release free at once again.
+void freePending(pendingFrees &frees) {
+    while (!frees.payloads.empty() || !frees.environments.empty()) {
+        if (!frees.environments.empty()) {
+            environ *env = frees.environments.back();
+            frees.environments.pop_back();
+            recycle(env);
+        } else {
+            const payload *p = frees.payloads.back();
+            frees.payloads.pop_back();
+            delete p;
+        }
+    }
+    frees.freeing = false;
+}
+
+} // namespace
+
+void dropRef(const payload *p) {
+    pendingFrees &frees = pending();
+    if (frees.freeing) {
+        frees.payloads.push_back(p);
+        return;
+    }
+    frees.freeing = true;
+    delete p;
+    freePending(frees);
+}
 
 value value::ofPayload(valueType tp, const payload *p) {
     value val;
@@ -290,11 +336,30 @@ envRef environ::copy() const {
     return copied;
 }
 
-void dropRef(environ *env) {
+void environ::empty() {
+    items_.clear();
+    index_.reset();
+}
+
+namespace {
+
+void recycle(environ *env) {
     // no chain holds it any more, so no lookup can see it go
-    env->items_.clear();
-    env->index_.reset();
+    env->empty();
     environments().spare.push_back(env);
+}
+
+} // namespace
+
+void dropRef(environ *env) {
+    pendingFrees &frees = pending();
+    if (frees.freeing) {
+        frees.environments.push_back(env);
+        return;
+    }
+    frees.freeing = true;
+    recycle(env);
+    freePending(frees);
 }
 
 envRef newEnvironment() {

@@ -280,6 +280,8 @@ struct environ : counted {
     std::optional<value> take(const nameEntry *name);
     // Removes every binding (erall).
     void clear();
+    // The same for an environment that no chain holds, which no pass can be waiting on.
+    void empty();
     [[nodiscard]] std::size_t size() const { return items_.size(); }
     // Calls visit with each binding, in the order they were made.
     template <typename visitor> void forEach(visitor visit) const {
@@ -293,7 +295,6 @@ struct environ : counted {
     // Past this many bindings an environment keeps an index beside its list.
     static constexpr std::size_t indexedSize = 16;
 
-    friend void dropRef(environ *env);
     void setAnyway(const nameEntry *name, value val);
     std::size_t position(const nameEntry *name) const;
 
