@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
+#include <new>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -364,8 +365,12 @@ class machine final : public session {
     machine() {
         // Room reserved up front is only address space until a deep recursion touches it, and
         // the stacks then never copy themselves to grow.
-        items_.reserve(reservedItems);
-        names_.reserve(reservedItems);
+        try {
+            items_.reserve(reservedItems);
+            names_.reserve(reservedItems);
+        } catch (const std::bad_alloc &) {
+            // a process with little address space grows them as it goes
+        }
     }
 
     runResult interpret(scanProvider &source, envs &chain) override {
