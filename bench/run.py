@@ -29,6 +29,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from quillnum import qnum  # the same number text the peers print
+
 BENCH = Path(__file__).resolve().parent
 ROOT = BENCH.parent
 
@@ -90,17 +92,6 @@ class Workload:
     # @KEY@ -> its text, or a function giving the text for a language's extension
     params: dict = field(default_factory=dict)
     stdin: object = None  # a function giving the standard input for an extension, or None
-
-
-def qnum(n):
-    """A whole number as quill prints it: shortest digits, exponent form from 1e6 up."""
-    digits = str(abs(n))
-    sign = "-" if n < 0 else ""
-    if len(digits) <= 6:
-        return sign + digits
-    kept = digits.rstrip("0")
-    fraction = "." + kept[1:] if len(kept) > 1 else ""
-    return "%s%s%se+%02d" % (sign, kept[0], fraction, len(digits) - 1)
 
 
 def lines(*texts):
