@@ -116,6 +116,11 @@ struct expression {
     enum class onNumbers : std::uint8_t { none, add, sub, mul, lt, gt, eq };
     std::int16_t row = 0;
     onNumbers fast = onNumbers::none;
+    // neither it nor an operation inside it binds or removes a name or starts a nested run, so
+    // evaluating it cannot change which function a name stands for
+    bool keepsBindings = true;
+    // an if whose branches are both plain list literals: only the chosen one matters
+    bool choosesLiteral = false;
     std::vector<argument> args;
 };
 
@@ -236,6 +241,11 @@ void assembleAt(const tokenList &tokens, const cell &c, std::size_t start, std::
 
 bool startsNestedRun(const opInfo &op) { return op.fn == opRun || op.fn == opIf; }
 
+bool changesBindings(const opInfo &op) {
+    return startsNestedRun(op) || op.fn == opMake || op.fn == opErase || op.fn == opExport ||
+           op.fn == opErAll;
+}
+
 // Operations that read the token source or nest on the C++ stack are left to the passes; run
 // and if only as the outermost operation, whose nested run the loop then starts.
 bool evaluatesAtOnce(const opInfo &op, bool outermost) {
@@ -258,6 +268,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     auto e = std::make_unique<expression>();
     e->row = c.row;
     e->fast = onNumbersOf(op.fn);
+    e->keepsBindings = !changesBindings(op);
     std::size_t pos = k + 1;
     for (int j = 0; j < op.arity; ++j) {
         if (pos >= end) return nullptr;
@@ -283,12 +294,18 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
         case cellKind::named:
             arg.inner = expressionAt(tokens, cells, pos, end, pos, depth + 1);
             if (!arg.inner) return nullptr;
+            e->keepsBindings = e->keepsBindings && arg.inner->keepsBindings;
             break;
         case cellKind::skip:
             return nullptr;
         }
         e->args.push_back(std::move(arg));
     }
+    auto plainLiteral = [](const expression::argument &arg) {
+        return arg.leaf && arg.leaf->kind == cellKind::literal &&
+               arg.leaf->literal.tp() == valueType::typeList;
+    };
+    e->choosesLiteral = op.fn == opIf && plainLiteral(e->args[1]) && plainLiteral(e->args[2]);
     next = pos;
     return e;
 }
@@ -483,13 +500,87 @@ class machine final : public session {
             replace(f, items_.size() - 1, std::move(result));
             return true;
         }
+        if (c.row == plainName && callAtOnce(f, c, pos)) return true;
         f.pos = pos + 1;
         push(f, c, f.tokens->tokens[pos]);
         return true;
     }
 
-    // An expression's run or if has asked for a nested run: as when the passes reduce it, its
-    // result takes its place, and the pass that reduced it goes on below it afterwards.
+    // How many tokens the argument at position at of a list frame spans when it can be evaluated
+    // at once without changing what any name stands for; 0 when it cannot.
+    std::size_t argumentExtent(const frame &f, std::size_t at) {
+        const cell &a = f.code->cells[at];
+        switch (a.kind) {
+        case cellKind::item:
+        case cellKind::colonName:
+        case cellKind::colon:
+            return 1;
+        case cellKind::literal:
+            try {
+                assembleAt(*f.tokens, a, at, f.end);
+            } catch (const error &) {
+                return 0; // raised when the loop reaches it
+            }
+            return a.extent;
+        case cellKind::named:
+            return a.expr && a.expr->keepsBindings ? a.exprExtent : 0;
+        case cellKind::skip:
+            break;
+        }
+        return 0;
+    }
+
+    static constexpr std::size_t mostArgumentsAtOnce = 8;
+
+    // The plain name at position pos of a list frame stands for a function whose arguments all
+    // follow it and cannot change what a name stands for. The passes would do nothing but wait
+    // for its last argument and then call it, so the loop evaluates the arguments, converts
+    // them in order, and calls it at once.
+    bool callAtOnce(frame &f, const cell &c, std::size_t pos) {
+        // a pass would first give set-aside names back to the passes
+        if (f.epochSeen != wakeEpoch()) return false;
+        const value *found = findBinding(c.name, f.chain);
+        if (!found || !isFunction(*found)) return false;
+        std::size_t arity = toParams(*found).size();
+        if (arity > mostArgumentsAtOnce) return false;
+        std::size_t next = pos + 1;
+        for (std::size_t j = 0; j < arity; ++j) {
+            std::size_t extent = next < f.end ? argumentExtent(f, next) : 0;
+            if (extent == 0) return false;
+            next += extent;
+        }
+        value func = *found;
+        std::array<value, mostArgumentsAtOnce> args;
+        place here{f.chain, f.tokens->tokens, f.returned};
+        next = pos + 1;
+        for (std::size_t j = 0; j < arity; ++j) {
+            const cell &a = f.code->cells[next];
+            args[j] = a.expr ? evaluate(here, *a.expr) : leafOf(here, a, next);
+            next += argumentExtent(f, next);
+            if (args[j].tp() == valueType::typeUnknown && isBareName(args[j].word())) {
+                // the passes would offer that name to the call rule first: go on as they do
+                names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
+                items_.push_back(c.item);
+                for (std::size_t k = 0; k < j; ++k)
+                    items_.push_back(std::move(args[k]));
+                items_.emplace_back();
+                replace(f, items_.size() - 1, std::move(args[j]));
+                f.pos = static_cast<std::uint32_t>(next);
+                return true;
+            }
+        }
+        for (std::size_t j = 0; j < arity; ++j)
+            if (args[j].tp() == valueType::typeUnknown)
+                args[j] = toValue(std::move(args[j]), f.chain[0]);
+        f.pos = static_cast<std::uint32_t>(next);
+        callFunction(func, c.name, std::span<value>(args.data(), arity), f.chain, nested_);
+        startFromStep(f);
+        return true;
+    }
+
+    // An expression's run or if, or a call made at once, has asked for a nested run: as when
+    // the passes reduce it, its result takes its place, and the pass that reduced it goes on
+    // below it afterwards.
     void startFromStep(frame &f) {
         std::size_t i = items_.size();
         items_.emplace_back();
@@ -497,7 +588,8 @@ class machine final : public session {
         f.morePasses = f.namedResult = false;
         f.cursor = static_cast<std::uint32_t>(names_.size());
         f.passFloor = static_cast<std::uint32_t>(i);
-        if (runInPlace(i) || runInFrame(i)) return;
+        // a call drops the return flag, so only run and if may take over the frame
+        if (runInPlace(i) || (nested_.passesFlag && runInFrame(i))) return;
         startNested(i, nested_);
     }
 
@@ -518,6 +610,15 @@ class machine final : public session {
 
     template <std::size_t... j>
     value evaluateWith(const place &at, const expression &e, std::index_sequence<j...>) {
+        if constexpr (sizeof...(j) == 2) {
+            double a = 0, b = 0;
+            if (e.fast != expression::onNumbers::none && numberOf(at, e.args[0], a) &&
+                numberOf(at, e.args[1], b))
+                return onNumbers(e.fast, a, b);
+        }
+        if constexpr (sizeof...(j) == 3) {
+            if (e.choosesLiteral) return chooseLiteral(at, e);
+        }
         const opInfo &op = reserved[static_cast<std::size_t>(e.row)];
         // a braced list is evaluated left to right
         std::array<value, sizeof...(j)> args{argumentOf(at, e.args[j])...};
@@ -535,6 +636,45 @@ class machine final : public session {
         // these operations neither read the source nor ask for nested runs, but for run and if
         return op.fn(
             opContext{std::span<value>(args), noSource_, at.chain, at.returned, *this, nested_});
+    }
+
+    // The number an argument gives when it is a number, a colon lookup of a number, or
+    // arithmetic on such: found without a copy, and with nothing to undo when it is not one,
+    // as reading a binding has no effect.
+    bool numberOf(const place &at, const expression::argument &arg, double &out) {
+        if (!arg.leaf) {
+            const expression &inner = *arg.inner;
+            double a = 0, b = 0;
+            if (inner.fast == expression::onNumbers::none || inner.args.size() != 2 ||
+                !numberOf(at, inner.args[0], a) || !numberOf(at, inner.args[1], b))
+                return false;
+            value result = onNumbers(inner.fast, a, b);
+            if (result.tp() != valueType::typeNumber) return false;
+            out = result.num();
+            return true;
+        }
+        const cell &c = *arg.leaf;
+        const value *found = nullptr;
+        if (c.kind == cellKind::item)
+            found = &c.item;
+        else if (c.kind == cellKind::colonName)
+            found = findBinding(c.name, at.chain);
+        if (!found || found->tp() != valueType::typeNumber) return false;
+        out = found->num();
+        return true;
+    }
+
+    // An if between two plain list literals: its condition, converted, chooses the list to run,
+    // as its handler would choose it.
+    value chooseLiteral(const place &at, const expression &e) {
+        value condition = argumentOf(at, e.args[0]);
+        if (condition.tp() == valueType::typeUnknown)
+            condition = toValue(std::move(condition), at.chain[0]);
+        const value &chosen = toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal;
+        nested_.tokens = toTokens(chosen).get();
+        nested_.holder = chosen;
+        nested_.passesFlag = true;
+        return value();
     }
 
     static value onNumbers(expression::onNumbers fast, double a, double b) {
