@@ -93,7 +93,7 @@ struct payload : counted {
     virtual ~payload() = default;
     const kind is;
 };
-void dropRef(const payload *p);
+[[gnu::noinline]] void dropRef(const payload *p);
 
 struct textPayload final : payload {
     explicit textPayload(std::string t) : payload(kind::text), text(std::move(t)) {}
@@ -116,13 +116,13 @@ struct listPayload final : payload {
 class value {
   public:
     value() : num_(0) {}
-    value(const value &other) : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
+    [[gnu::always_inline]] value(const value &other) : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
         if (counted_) ++heavy_->refs;
     }
-    value(value &&other) noexcept : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
+    [[gnu::always_inline]] value(value &&other) noexcept : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
         other.forget();
     }
-    value &operator=(const value &other) {
+    [[gnu::always_inline]] value &operator=(const value &other) {
         if (other.counted_) ++other.heavy_->refs;
         release();
         tp_ = other.tp_;
@@ -130,7 +130,7 @@ class value {
         bits_ = other.bits_;
         return *this;
     }
-    value &operator=(value &&other) noexcept {
+    [[gnu::always_inline]] value &operator=(value &&other) noexcept {
         if (this != &other) {
             release();
             tp_ = other.tp_;
@@ -140,7 +140,7 @@ class value {
         }
         return *this;
     }
-    ~value() { release(); }
+    [[gnu::always_inline]] ~value() { release(); }
 
     static value ofNumber(double num) {
         value val;
@@ -168,7 +168,7 @@ class value {
 
   private:
     bool heavy() const { return counted_; }
-    void release() {
+    [[gnu::always_inline]] void release() {
         if (counted_ && --heavy_->refs == 0) dropRef(heavy_);
     }
     void forget() {
@@ -304,7 +304,7 @@ struct environ : counted {
     // positions in items_, kept only while it is long
     std::unique_ptr<std::unordered_map<const nameEntry *, std::size_t>> index_;
 };
-void dropRef(environ *env);
+[[gnu::noinline]] void dropRef(environ *env);
 // A new empty environment.
 [[nodiscard]] envRef newEnvironment();
 
