@@ -28,16 +28,14 @@ std::uintptr_t stackFloor() {
     return floor;
 }
 
-// Asks for the run of a list's tokens without its outer brackets, in the caller's chain.
-value runList(const value &list, const opContext &ctx) {
+} // namespace
+
+value runList(const value &list, nestedRun &nested) {
     if (!isList(list)) raise(msg::run, {msg::listExpected});
-    ctx.nested.tokens = toTokens(list).get();
-    ctx.nested.holder = list;
-    ctx.nested.passesFlag = true;
+    nested.tokens = toTokens(list).get();
+    nested.holder = list;
     return value();
 }
-
-} // namespace
 
 void checkStackRoom() {
     // the frame address is on the real stack even where a sanitizer moves locals elsewhere
@@ -45,26 +43,20 @@ void checkStackRoom() {
     if (here < stackFloor()) raise(msg::stack, {msg::nestingTooDeep});
 }
 
-void callFunction(const value &func, const nameEntry *name, std::span<value> args,
-                  const envs &chain, nestedRun &nested) {
+envRef bindCall(const value &func, const nameEntry *name, std::span<value> args) {
     envRef local = newEnvironment();
     // the function's own name first, so a parameter of the same name replaces it
     local->set(name, func);
     auto params = toParamNames(func);
     for (std::size_t k = 0; k < args.size(); ++k)
         local->set(params[k], std::move(args[k]));
-    nested.tokens = toBody(func).get();
-    nested.chain[0] = std::move(local);
-    nested.chain[1] = toCaptured(func);
-    nested.chain[2] = chain[2];
-    nested.holder = func;
-    nested.passesFlag = false;
+    return local;
 }
 
-value opRun(const opContext &ctx) { return runList(ctx.arg[0], ctx); }
+value opRun(const opContext &ctx) { return runList(ctx.arg[0], ctx.nested); }
 
 value opIf(const opContext &ctx) {
-    return runList(toBool(ctx.arg[0]) ? ctx.arg[1] : ctx.arg[2], ctx);
+    return runList(toBool(ctx.arg[0]) ? ctx.arg[1] : ctx.arg[2], ctx.nested);
 }
 
 } // namespace quill

@@ -7,11 +7,12 @@
 
 namespace quill {
 
-// Asks for the nested run of a call of func, written under name, with its converted arguments:
-// the body in a new local environment, then the captured one, then the caller's global one. The
-// return flag of the body stops at the call.
-void callFunction(const value &func, const nameEntry *name, std::span<value> args,
-                  const envs &chain, nestedRun &nested);
+// The local environment of a call of func, written under name, with its converted arguments.
+// The body runs in it, then in the environment func captured, then in the caller's global one.
+envRef bindCall(const value &func, const nameEntry *name, std::span<value> args);
+
+// Asks for the run of a list's tokens without its outer brackets, in the caller's chain.
+value runList(const value &list, nestedRun &nested);
 
 // Raises an error when the running thread's stack has too little room left for one more level
 // of what still recurses in C++ (load, assignment through an index path).

@@ -573,8 +573,8 @@ class machine final : public session {
             if (args[j].tp() == valueType::typeUnknown)
                 args[j] = toValue(std::move(args[j]), f.chain[0]);
         f.pos = static_cast<std::uint32_t>(next);
-        callFunction(func, c.name, std::span<value>(args.data(), arity), f.chain, nested_);
-        startFromStep(f);
+        envRef local = bindCall(func, c.name, std::span<value>(args.data(), arity));
+        startCall(passBelowTop(f), std::move(func), std::move(local));
         return true;
     }
 
@@ -582,15 +582,21 @@ class machine final : public session {
     // the passes reduce it, its result takes its place, and the pass that reduced it goes on
     // below it afterwards.
     void startFromStep(frame &f) {
+        std::size_t i = passBelowTop(f);
+        if (runInPlace(i) || runInFrame(i)) return;
+        startNested(i);
+    }
+
+    // Makes room on top of f for a result, and a pass under way that goes on below it: where
+    // the passes would stand after reducing an operation there. Gives its position.
+    std::size_t passBelowTop(frame &f) {
         std::size_t i = items_.size();
         items_.emplace_back();
         f.inPass = true;
         f.morePasses = f.namedResult = false;
         f.cursor = static_cast<std::uint32_t>(names_.size());
         f.passFloor = static_cast<std::uint32_t>(i);
-        // a call drops the return flag, so only run and if may take over the frame
-        if (runInPlace(i) || (nested_.passesFlag && runInFrame(i))) return;
-        startNested(i, nested_);
+        return i;
     }
 
     // Evaluates an expression of a list frame as its passes would: its arguments in order,
@@ -670,11 +676,8 @@ class machine final : public session {
         value condition = argumentOf(at, e.args[0]);
         if (condition.tp() == valueType::typeUnknown)
             condition = toValue(std::move(condition), at.chain[0]);
-        const value &chosen = toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal;
-        nested_.tokens = toTokens(chosen).get();
-        nested_.holder = chosen;
-        nested_.passesFlag = true;
-        return value();
+        return runList(toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal,
+                       nested_);
     }
 
     static value onNumbers(expression::onNumbers fast, double a, double b) {
@@ -845,57 +848,79 @@ class machine final : public session {
         items_[i] = std::move(result);
     }
 
-    // Runs what nested_ asks for in place when its list needs no frame; the result then takes
-    // the place of position i of the top frame, converted as the end of a frame would.
-    bool runInPlace(std::size_t i) {
-        const tokenList &tokens = *nested_.tokens;
-        const decodedTokens &code = decodedOf(tokens);
+    // What a list that needs no frame gives when it runs in chain, converted as the end of a
+    // frame would convert it.
+    value resultInPlace(const tokenList &tokens, const decodedTokens &code, envs &chain,
+                        bool &returned) {
         using shape = decodedTokens::shape;
-        if (code.whole == shape::frame) return false;
-        bool returned = false;
-        value result;
-        envs &chain = nested_.passesFlag ? top().chain : nested_.chain;
         place at{chain, tokens.tokens, returned};
+        value result;
         if (code.whole == shape::empty)
             result = emptyListValue();
         else if (code.whole == shape::expression)
             result = evaluate(at, *code.cells[1].expr);
         else
             result = leafOf(at, code.cells[1], 1);
-        result = toValue(std::move(result), chain[0]);
-        nested_.tokens = nullptr;
-        for (envRef &env : nested_.chain)
-            env.reset();
-        nested_.holder = value();
+        if (result.tp() == valueType::typeUnknown) result = toValue(std::move(result), chain[0]);
+        return result;
+    }
+
+    // Runs the list that nested_ asks for in place when it needs no frame; the result then takes
+    // the place of position i of the top frame.
+    bool runInPlace(std::size_t i) {
+        const tokenList &tokens = *nested_.tokens;
+        const decodedTokens &code = decodedOf(tokens);
+        if (code.whole == decodedTokens::shape::frame) return false;
         frame &f = top();
-        if (nested_.passesFlag) f.returned = returned;
+        bool returned = false;
+        value result = resultInPlace(tokens, code, f.chain, returned);
+        nested_.tokens = nullptr;
+        nested_.holder = value();
+        f.returned = returned; // as the end of a frame of its own would pass it on
         replace(f, i, std::move(result));
         return true;
     }
 
-    // The operation or call at position i has handed the loop a nested run: it starts above i,
-    // and its result takes the place of i when it ends.
-    void startNested(std::size_t i, nestedRun &nested) {
+    // The run or if at position i has handed the loop a list to run in its caller's chain: it
+    // starts above i, and its result and return flag take the place of i when it ends.
+    void startNested(std::size_t i) {
         cutTo(i);
         frame &caller = top();
         frame &child = pushFrame();
-        if (nested.passesFlag)
-            child.chain = caller.chain;
-        else
-            child.chain = std::move(nested.chain);
-        child.passesFlag = nested.passesFlag;
-        enter(child, nested);
+        child.chain = caller.chain;
+        child.passesFlag = true;
+        const tokenList &tokens = *nested_.tokens;
+        nested_.tokens = nullptr;
+        enter(child, tokens, decodedOf(tokens), std::move(nested_.holder));
     }
 
-    // Points f at the start of the list that nested asks for.
-    static void enter(frame &f, nestedRun &nested) {
-        const tokenList &tokens = *nested.tokens;
+    // The call of func at position i of the top frame, in its local environment, the one func
+    // captured, then the caller's global one. The return flag of the body stops at the call.
+    // True when the body ran in place and its result has taken the place of i.
+    bool startCall(std::size_t i, value func, envRef local) {
+        frame &caller = top();
+        envs chain{std::move(local), toCaptured(func), caller.chain[2]};
+        const tokenList &body = *toBody(func);
+        const decodedTokens &code = decodedOf(body);
+        if (code.whole != decodedTokens::shape::frame) {
+            bool returned = false;
+            replace(caller, i, resultInPlace(body, code, chain, returned));
+            return true;
+        }
+        cutTo(i);
+        frame &child = pushFrame();
+        child.chain = std::move(chain);
+        enter(child, body, code, std::move(func));
+        return false;
+    }
+
+    // Points f at the start of a list's tokens; holder keeps them alive.
+    static void enter(frame &f, const tokenList &tokens, const decodedTokens &code, value holder) {
         f.pos = 1;
         f.tokens = &tokens;
-        f.code = &decodedOf(tokens);
-        f.end = tokens.tokens.empty() ? 0 : tokens.tokens.size() - 1;
-        f.holder = std::move(nested.holder);
-        nested.tokens = nullptr;
+        f.code = &code;
+        f.end = tokens.tokens.empty() ? 0 : static_cast<std::uint32_t>(tokens.tokens.size() - 1);
+        f.holder = std::move(holder);
     }
 
     // A run or if that is the last token of its list and the lowest item of its frame leaves
@@ -910,7 +935,9 @@ class machine final : public session {
         ++f.tails;
         items_.pop_back();
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
-        enter(f, nested_);
+        const tokenList &tokens = *nested_.tokens;
+        nested_.tokens = nullptr;
+        enter(f, tokens, decodedOf(tokens), std::move(nested_.holder));
         return true;
     }
 
@@ -969,7 +996,7 @@ class machine final : public session {
                     if (nested_.tokens) {
                         if (runInPlace(i)) continue;
                         if (runInFrame(i)) return;
-                        return startNested(i, nested_);
+                        return startNested(i);
                     }
                     replace(*f, i, std::move(result));
                     continue;
@@ -985,10 +1012,9 @@ class machine final : public session {
                 if (above < arity) break;
                 f->passFloor = i;
                 convertAbove(*f, i);
-                callFunction(func, name, std::span<value>(items_.data() + i + 1, arity), f->chain,
-                             nested_);
-                if (runInPlace(i)) continue;
-                return startNested(i, nested_);
+                envRef local = bindCall(func, name, std::span<value>(items_.data() + i + 1, arity));
+                if (startCall(i, std::move(func), std::move(local))) continue;
+                return;
             }
             f->inPass = false;
             // a reduction at i drops every named item above i, and the pass then visits all those

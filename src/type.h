@@ -116,10 +116,12 @@ struct listPayload final : payload {
 class value {
   public:
     value() : num_(0) {}
-    [[gnu::always_inline]] value(const value &other) : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
+    [[gnu::always_inline]] value(const value &other)
+        : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
         if (counted_) ++heavy_->refs;
     }
-    [[gnu::always_inline]] value(value &&other) noexcept : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
+    [[gnu::always_inline]] value(value &&other) noexcept
+        : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
         other.forget();
     }
     [[gnu::always_inline]] value &operator=(const value &other) {
@@ -319,13 +321,11 @@ struct runResult {
 
 class scanProvider;
 
-// A nested run that an operation hands to the loop to start in its place: the tokens of a list
-// without its outer brackets, in a chain, and what becomes of its return flag.
+// A nested run that run or if hands to the loop to start in its place: the tokens of a list
+// without its outer brackets, run in the caller's chain, which then takes its return flag.
 struct nestedRun {
     const tokenList *tokens = nullptr; // null: the operation has its result already
-    value holder;                      // keeps the tokens and a captured environment alive
-    envs chain;                        // a call's; run and if run in the chain of their caller
-    bool passesFlag = false;           // run and if pass the return flag out; a call drops it
+    value holder;                      // keeps the tokens alive
 };
 
 // What the operations share beyond their arguments.
