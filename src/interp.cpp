@@ -135,6 +135,17 @@ expression::onNumbers onNumbersOf(handler fn) {
     return fast::none;
 }
 
+// The same by reserved row.
+expression::onNumbers onNumbersOfRow(std::size_t row) {
+    static const auto byRow = [] {
+        std::array<expression::onNumbers, reserved.size()> fast{};
+        for (std::size_t k = 0; k < reserved.size(); ++k)
+            fast[k] = onNumbersOf(reserved[k].fn);
+        return fast;
+    }();
+    return byRow[row];
+}
+
 // One token decoded: the kind, and what the loop would otherwise work out again on every run.
 struct cell {
     cellKind kind = cellKind::skip;
@@ -439,9 +450,9 @@ class machine final : public session {
                 continue;
             }
             // the frame has ended: its top item, converted, is its result
-            value result = items_.size() > f.itemBase
-                               ? toValue(std::move(items_.back()), f.chain[0])
-                               : emptyListValue();
+            value result = items_.size() > f.itemBase ? std::move(items_.back()) : emptyListValue();
+            if (result.tp() == valueType::typeUnknown)
+                result = toValue(std::move(result), f.chain[0]);
             bool returned = f.returned, passesFlag = f.passesFlag;
             items_.resize(f.itemBase);
             names_.resize(f.nameBase);
@@ -602,6 +613,15 @@ class machine final : public session {
     // Evaluates an expression of a list frame as its passes would: its arguments in order,
     // then their conversions in order, then the operation.
     value evaluate(const place &at, const expression &e) {
+        double a = 0, b = 0;
+        if (e.fast != expression::onNumbers::none && numberOf(at, e.args[0], a) &&
+            numberOf(at, e.args[1], b))
+            return onNumbers(e.fast, a, b);
+        if (e.choosesLiteral) return chooseLiteral(at, e);
+        return evaluateAny(at, e);
+    }
+
+    [[gnu::noinline]] value evaluateAny(const place &at, const expression &e) {
         switch (e.args.size()) {
         case 0:
             return evaluateWith(at, e, std::make_index_sequence<0>{});
@@ -616,15 +636,6 @@ class machine final : public session {
 
     template <std::size_t... j>
     value evaluateWith(const place &at, const expression &e, std::index_sequence<j...>) {
-        if constexpr (sizeof...(j) == 2) {
-            double a = 0, b = 0;
-            if (e.fast != expression::onNumbers::none && numberOf(at, e.args[0], a) &&
-                numberOf(at, e.args[1], b))
-                return onNumbers(e.fast, a, b);
-        }
-        if constexpr (sizeof...(j) == 3) {
-            if (e.choosesLiteral) return chooseLiteral(at, e);
-        }
         const opInfo &op = reserved[static_cast<std::size_t>(e.row)];
         // a braced list is evaluated left to right
         std::array<value, sizeof...(j)> args{argumentOf(at, e.args[j])...};
@@ -648,17 +659,7 @@ class machine final : public session {
     // arithmetic on such: found without a copy, and with nothing to undo when it is not one,
     // as reading a binding has no effect.
     bool numberOf(const place &at, const expression::argument &arg, double &out) {
-        if (!arg.leaf) {
-            const expression &inner = *arg.inner;
-            double a = 0, b = 0;
-            if (inner.fast == expression::onNumbers::none || inner.args.size() != 2 ||
-                !numberOf(at, inner.args[0], a) || !numberOf(at, inner.args[1], b))
-                return false;
-            value result = onNumbers(inner.fast, a, b);
-            if (result.tp() != valueType::typeNumber) return false;
-            out = result.num();
-            return true;
-        }
+        if (!arg.leaf) return numberOfInner(at, *arg.inner, out);
         const cell &c = *arg.leaf;
         const value *found = nullptr;
         if (c.kind == cellKind::item)
@@ -667,6 +668,17 @@ class machine final : public session {
             found = findBinding(c.name, at.chain);
         if (!found || found->tp() != valueType::typeNumber) return false;
         out = found->num();
+        return true;
+    }
+
+    [[gnu::noinline]] bool numberOfInner(const place &at, const expression &inner, double &out) {
+        double a = 0, b = 0;
+        if (inner.fast == expression::onNumbers::none || !numberOf(at, inner.args[0], a) ||
+            !numberOf(at, inner.args[1], b))
+            return false;
+        value result = onNumbers(inner.fast, a, b);
+        if (result.tp() != valueType::typeNumber) return false;
+        out = result.num();
         return true;
     }
 
@@ -792,7 +804,8 @@ class machine final : public session {
                 --keep;
             dropAside(keep);
         }
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i + 1), items_.end());
+        if (items_.size() > i + 1)
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i + 1), items_.end());
     }
 
     void dropAside(std::size_t keep) {
@@ -990,6 +1003,13 @@ class machine final : public session {
                     if (!op.fn) {
                         f->returned = true;
                         replace(*f, i, args[0]);
+                        continue;
+                    }
+                    expression::onNumbers fast = onNumbersOfRow(kind);
+                    if (fast != expression::onNumbers::none &&
+                        args[0].tp() == valueType::typeNumber &&
+                        args[1].tp() == valueType::typeNumber) {
+                        replace(*f, i, onNumbers(fast, args[0].num(), args[1].num()));
                         continue;
                     }
                     value result = callHandler(op.fn, args);
