@@ -658,7 +658,8 @@ class machine final : public session {
     // The number an argument gives when it is a number, a colon lookup of a number, or
     // arithmetic on such: found without a copy, and with nothing to undo when it is not one,
     // as reading a binding has no effect.
-    bool numberOf(const place &at, const expression::argument &arg, double &out) {
+    [[gnu::always_inline]] bool numberOf(const place &at, const expression::argument &arg,
+                                         double &out) {
         if (!arg.leaf) return numberOfInner(at, *arg.inner, out);
         const cell &c = *arg.leaf;
         const value *found = nullptr;
@@ -795,7 +796,7 @@ class machine final : public session {
 
     // Drops position i and everything above it, with their names; names_ then holds only the
     // named items below i.
-    void cutTo(std::size_t i) {
+    [[gnu::always_inline]] void cutTo(std::size_t i) {
         while (!names_.empty() && names_.back().pos >= i)
             names_.pop_back();
         if (!aside_.empty() && aside_.back().pos >= i) {
