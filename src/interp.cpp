@@ -375,16 +375,18 @@ struct frame {
     envs chain;
     value holder; // keeps the tokens and a captured environment alive
     std::uint32_t itemBase = 0, nameBase = 0, asideBase = 0;
+    std::uint32_t tails = 0;     // runs of a last list this frame took over, each counted as nested
     std::uint64_t epochSeen = 0; // the wake epoch when set-aside names were last looked at
-    bool passesFlag = false;     // run and if: the return flag goes to the parent
-    bool returned = false;
-    bool inPass = false;         // a pass is under way; it goes on at cursor
-    bool morePasses = false;     // another pass is due
-    bool namedResult = false;    // the pass under way has left a name as a result
     std::uint32_t cursor = 0;    // the names entry above the next one the pass visits
     std::uint32_t passFloor = 0; // the pass has yet to visit the named items below this position
-    std::uint32_t tails = 0;     // runs of a last list this frame took over, each counted as nested
+    bool passesFlag = false;     // run and if: the return flag goes to the parent
+    bool returned = false;
+    bool inPass = false;      // a pass is under way; it goes on at cursor
+    bool morePasses = false;  // another pass is due
+    bool namedResult = false; // the pass under way has left a name as a result
 };
+// a deep recursion holds one per level
+static_assert(sizeof(frame) <= 112);
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
