@@ -119,6 +119,10 @@ struct expression {
     // neither it nor an operation inside it binds or removes a name or starts a nested run, so
     // evaluating it cannot change which function a name stands for
     bool keepsBindings = true;
+    // it or an operation inside it is return; only ever as the last argument of the operations
+    // around it, which the pass that reduces it then reduces too: any other would wait for an
+    // argument the loop never reads, as the frame ends once the return flag is set
+    bool returns = false;
     // an if whose branches are both plain list literals: only the chosen one matters
     bool choosesLiteral = false;
     std::vector<argument> args;
@@ -280,6 +284,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     e->row = c.row;
     e->fast = onNumbersOf(op.fn);
     e->keepsBindings = !changesBindings(op);
+    e->returns = !op.fn;
     std::size_t pos = k + 1;
     for (int j = 0; j < op.arity; ++j) {
         if (pos >= end) return nullptr;
@@ -304,8 +309,9 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
             break;
         case cellKind::named:
             arg.inner = expressionAt(tokens, cells, pos, end, pos, depth + 1);
-            if (!arg.inner) return nullptr;
+            if (!arg.inner || (arg.inner->returns && j + 1 < op.arity)) return nullptr;
             e->keepsBindings = e->keepsBindings && arg.inner->keepsBindings;
+            e->returns = e->returns || arg.inner->returns;
             break;
         case cellKind::skip:
             return nullptr;
@@ -536,7 +542,7 @@ class machine final : public session {
             }
             return a.extent;
         case cellKind::named:
-            return a.expr && a.expr->keepsBindings ? a.exprExtent : 0;
+            return a.expr && a.expr->keepsBindings && !a.expr->returns ? a.exprExtent : 0;
         case cellKind::skip:
             break;
         }
