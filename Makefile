@@ -1,9 +1,14 @@
-# Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test,
-# `make bench` times quill against tclsh, lua5.4 and python3.
+# Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test
+# (it needs GoogleTest), `make bench` times quill against tclsh, lua5.4 and python3.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# ON turns compiler warnings into errors; CI does so, a user's newer compiler should not fail
+WERROR ?= OFF
+
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILL_WERROR=$(WERROR) \
+    $(CMAKE_FLAGS)
 
 FUZZ_SECONDS ?= 300
 
@@ -20,13 +25,16 @@ QUILL ?= $(BUILD)/quill
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) > /dev/null
+	$(CONFIGURE) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/quill examples/tour.quill
 
-test: build
+# The tests stay configured in $(BUILD) afterwards, so a later `make` builds them too.
+test:
+	$(CONFIGURE) -DQUILL_TESTS=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Prints a Markdown table; a slow, failing or wrong run is reported in it, never fails the target.
@@ -37,7 +45,7 @@ bench: build
 # The fuzz target, built with clang, libFuzzer and the sanitizers.
 fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE=ON \
-	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF > /dev/null
+	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF -DQUILL_WERROR=$(WERROR) > /dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
 # Fuzzes for FUZZ_SECONDS in build-fuzz/run, starting from the script tests and examples.
