@@ -1,11 +1,15 @@
 # Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test
-# (it needs GoogleTest), `make bench` times quill against tclsh, lua5.4 and python3.
+# (it needs GoogleTest), `make install` installs quill and its manual page, `make bench` times
+# quill against tclsh, lua5.4 and python3.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 # ON turns compiler warnings into errors; CI does so, a user's newer compiler should not fail
 WERROR ?= OFF
+# make install: quill goes to PREFIX/bin and its page to PREFIX/share/man/man1, below DESTDIR
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILL_WERROR=$(WERROR) \
     $(CMAKE_FLAGS)
@@ -20,7 +24,7 @@ TIMEOUT ?= 60
 MEMLIMIT ?= 8192
 QUILL ?= $(BUILD)/quill
 
-.PHONY: all build run test bench fuzz-build fuzz clean
+.PHONY: all build run test install bench fuzz-build fuzz clean
 
 all: build
 
@@ -36,6 +40,9 @@ test:
 	$(CONFIGURE) -DQUILL_TESTS=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Prints a Markdown table; a slow, failing or wrong run is reported in it, never fails the target.
 bench: build
