@@ -16,8 +16,8 @@ namespace {
 constexpr std::string_view usage = "quill [OPTIONS] [SCRIPT]";
 
 constexpr std::string_view help =
-    "Runs the program in SCRIPT, or on standard input when SCRIPT is - or absent.\n"
-    "read and readlist take their input from the program's own text, after the program.\n"
+    "Runs the program in the file SCRIPT, or on standard input when SCRIPT is - or absent.\n"
+    "read and readlist take their input from the program's text: the tokens after them.\n"
     "A first line of SCRIPT that starts with #! is skipped.\n"
     "\n"
     "Options, recognised only before SCRIPT:\n"
@@ -29,10 +29,12 @@ constexpr std::string_view help =
     "Arguments after SCRIPT or TEXT are ignored.\n"
     "\n"
     "Exit status: 0 when the program ends or returns at its top level, 2 after an error\n"
-    "(one line \"panic: ...\" on standard error) or a command line it does not understand.\n"
+    "(a line \"panic: ...\" on standard error) or a command line it does not understand.\n"
     "The manual: man quill.\n";
 
 void write(std::string_view text, std::FILE *to) { std::fwrite(text.data(), 1, text.size(), to); }
+
+bool isQuietOption(std::string_view arg) { return arg == "-q" || arg == "--quiet"; }
 
 commandLine usageError(std::string problem) {
     commandLine command;
@@ -45,33 +47,34 @@ commandLine usageError(std::string problem) {
 
 commandLine parseCommandLine(int argc, const char *const *argv) {
     commandLine command;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            command.action = commandAction::help;
-            return command;
-        }
-        if (arg == "--version") {
-            command.action = commandAction::version;
-            return command;
-        }
-        if (arg == "-q" || arg == "--quiet") {
-            command.quiet = true;
-        } else if (arg == "-e") {
-            if (i + 1 == argc) return usageError("option -e needs the text of a program");
-            command.source = programSource::commandText;
-            command.script = argv[i + 1];
-            return command;
-        } else if (arg == "-") {
-            return command; // standard input, as with no script at all
-        } else if (arg == "--" || !arg.starts_with('-')) {
-            if (arg == "--" && ++i == argc) return command;
-            command.source = programSource::scriptFile;
-            command.script = argv[i];
-            return command;
-        } else {
-            return usageError("unknown option " + std::string(arg));
-        }
+    auto runScriptFile = [&command](const char *path) {
+        command.source = programSource::scriptFile;
+        command.script = path;
+    };
+    // the quiet option may come before any other; every other argument ends the options
+    int i = 1;
+    while (i < argc && isQuietOption(argv[i])) {
+        command.quiet = true;
+        ++i;
+    }
+    if (i == argc) return command;
+    std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+        command.action = commandAction::help;
+    } else if (arg == "--version") {
+        command.action = commandAction::version;
+    } else if (arg == "-e") {
+        if (i + 1 == argc) return usageError("option -e needs the text of a program");
+        command.source = programSource::commandText;
+        command.script = argv[i + 1];
+    } else if (arg == "--") {
+        if (i + 1 < argc) runScriptFile(argv[i + 1]);
+    } else if (arg == "-") {
+        // standard input, as with no script at all
+    } else if (arg.starts_with('-')) {
+        return usageError("unknown option " + std::string(arg));
+    } else {
+        runScriptFile(argv[i]);
     }
     return command;
 }
@@ -90,7 +93,7 @@ int answerWithoutRunning(const commandLine &command) {
                   " (quill --help lists the options)\n",
               stderr);
         return 2;
-    case commandAction::run:
+    case commandAction::run: // startUp runs the program instead
         break;
     }
     return 0;

@@ -69,6 +69,10 @@ for option in -h --help; do
     [[ $help == 'Usage: '* ]] || { failures=$((failures + 1)); echo "FAIL $option: no usage first"; }
 done
 
+# a #! line longer than one read of the script is skipped whole
+{ printf '#!'; head -c 70000 /dev/zero | tr '\0' x; printf ' print "hidden\nprint "after\n'; } >long.quill
+check 'long #! line'                0 $'after\n'                ''      ''             long.quill
+
 # an executable script whose first line names quill runs by itself
 printf '#!%s\nprint "direct\n' "$quill" >direct
 chmod +x direct
