@@ -1,9 +1,18 @@
-# Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test,
-# `make bench` times quill against tclsh, lua5.4 and python3.
+# Front door: `make` builds build/quill, `make run` runs the tour, `make test` runs every test
+# (it needs GoogleTest), `make install` installs quill and its manual page, `make bench` times
+# quill against tclsh, lua5.4 and python3.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# ON turns compiler warnings into errors; CI does so, a user's newer compiler should not fail
+WERROR ?= OFF
+# make install: quill goes to PREFIX/bin and its page to PREFIX/share/man/man1, below DESTDIR
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILL_WERROR=$(WERROR) \
+    $(CMAKE_FLAGS)
 
 FUZZ_SECONDS ?= 300
 
@@ -15,19 +24,25 @@ TIMEOUT ?= 60
 MEMLIMIT ?= 8192
 QUILL ?= $(BUILD)/quill
 
-.PHONY: all build run test bench fuzz-build fuzz clean
+.PHONY: all build run test install bench fuzz-build fuzz clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) > /dev/null
+	$(CONFIGURE) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/quill examples/tour.quill
 
-test: build
+# The tests stay configured in $(BUILD) afterwards, so a later `make` builds them too.
+test:
+	$(CONFIGURE) -DQUILL_TESTS=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Prints a Markdown table; a slow, failing or wrong run is reported in it, never fails the target.
 bench: build
@@ -37,7 +52,7 @@ bench: build
 # The fuzz target, built with clang, libFuzzer and the sanitizers.
 fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE=ON \
-	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF > /dev/null
+	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF -DQUILL_WERROR=$(WERROR) > /dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
 # Fuzzes for FUZZ_SECONDS in build-fuzz/run, starting from the script tests and examples.

@@ -12,6 +12,8 @@ namespace quill {
 // The single exception type: nothing in the language catches it, main reports it.
 struct error {
     std::string text;
+    // lines for standard error after the panic line, each with its line end
+    std::string detail = {};
 };
 
 // One filling of a placeholder: %s takes text, %d an integer, %f a number.

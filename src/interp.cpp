@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bind.h"
+#include "cli.h"
 #include "ctrl.h"
 #include "error.h"
 #include "io.h"
@@ -1116,21 +1119,40 @@ void onLargeStack(const std::function<void()> &work) {
     if (job.failure) std::rethrow_exception(job.failure);
 }
 
-// Start-up: the generator, the global environment, the script or standard input, then the loop.
-void runScript(int argc, char **argv) {
-    envRef global = newGlobalEnvironment();
-
-    int fd = STDIN_FILENO;
-    if (argc > 1) {
-        fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+// The script file, kept open until the process ends; an error when it cannot be read.
+int openScript(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int reason = errno;
+    if (fd >= 0) {
         struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (fd < 0) raise(msg::script, {msg::fileError, argv[1]});
+        if (::fstat(fd, &info) != 0)
+            reason = errno;
+        else if (S_ISDIR(info.st_mode))
+            reason = EISDIR;
+        else
+            return fd;
+        ::close(fd);
     }
-    scanProvider source = scanProvider::overStream(fd);
+    throw error{fillMessage(msg::script, {msg::fileError, path}),
+                std::string(std::strerror(reason)) + "\n"};
+}
+
+scanProvider programText(const commandLine &command) {
+    switch (command.source) {
+    case programSource::scriptFile:
+        return scanProvider::overScriptFile(openScript(command.script));
+    case programSource::commandText:
+        return scanProvider::overText(command.script);
+    case programSource::standardInput:
+        break;
+    }
+    return scanProvider::overStream(STDIN_FILENO);
+}
+
+// Start-up: the generator, the global environment, the program's text, then the loop.
+void runScript(const commandLine &command) {
+    envRef global = newGlobalEnvironment();
+    scanProvider source = programText(command);
     envs chain{global, nullptr, global};
     (void)interpret(source, chain);
 }
@@ -1168,13 +1190,15 @@ runResult interpret(scanProvider &source, envs &chain) {
 }
 
 int startUp(int argc, char **argv) {
+    commandLine command = parseCommandLine(argc, argv);
+    if (command.action != commandAction::run) return answerWithoutRunning(command);
     // The script's thread would get an arena of its own, which grows a page at a time by a
     // system call; deep recursion allocates hundreds of megabytes. Only one thread allocates at
     // a time, so the main arena serves, grown in large steps.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_TOP_PAD, 16 << 20);
     // everything, down to freeing the last environment, runs on the large stack
-    onLargeStack([argc, argv] { runScript(argc, argv); });
+    onLargeStack([&command] { runScript(command); });
     return 0;
 }
 

@@ -23,7 +23,8 @@ inline constexpr std::size_t maxNestedRuns = 4'000'000;
 // Evaluates the tokens of source with the chain until the source ends or return is reduced.
 runResult interpret(scanProvider &source, envs &chain);
 
-// Runs the script named on the command line, or standard input.
+// Runs the program that the command line names, or answers it with the help, the version or a
+// usage error; gives the exit status.
 int startUp(int argc, char **argv);
 
 } // namespace quill

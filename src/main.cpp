@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
         return quill::startUp(argc, argv);
     } catch (const quill::error &e) {
         std::fflush(stdout);
-        std::string line = "panic: " + e.text + "\n"; // the text may hold any byte
+        std::string line = "panic: " + e.text + "\n" + e.detail; // the text may hold any byte
         std::fwrite(line.data(), 1, line.size(), stderr);
     } catch (const std::bad_alloc &) {
         std::fflush(stdout);

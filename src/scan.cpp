@@ -115,6 +115,22 @@ bool streamTokenizer::next() {
     }
 }
 
+void streamTokenizer::skipInterpreterLine() {
+    while (buf_.size() - pos_ < 2 && !atEnd_)
+        readMore();
+    if (std::string_view(buf_).substr(pos_, 2) != "#!") return;
+    for (;;) {
+        std::size_t lineEnd = buf_.find('\n', pos_);
+        if (lineEnd != std::string::npos) {
+            pos_ = lineEnd; // the line end stays: the program's first token
+            return;
+        }
+        pos_ = buf_.size();
+        if (atEnd_) return;
+        readMore();
+    }
+}
+
 scanProvider scanProvider::overList(texts tokens, std::size_t first, std::size_t last) {
     scanProvider source = overTokens(*tokens, first, last);
     source.owner_ = std::move(tokens);
@@ -133,6 +149,12 @@ scanProvider scanProvider::overTokens(const std::vector<std::string> &tokens, st
 scanProvider scanProvider::overStream(int fd) {
     scanProvider source(sourceKind::stream);
     source.scanner_ = std::make_unique<streamTokenizer>(fd);
+    return source;
+}
+
+scanProvider scanProvider::overScriptFile(int fd) {
+    scanProvider source = overStream(fd);
+    source.scanner_->skipInterpreterLine();
     return source;
 }
 

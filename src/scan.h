@@ -30,6 +30,8 @@ class streamTokenizer {
     explicit streamTokenizer(std::string text);
     bool next();
     [[nodiscard]] std::string_view token() const { return token_; }
+    // Before the first token: drops a first line that starts with #!, up to its line end.
+    void skipInterpreterLine();
 
   private:
     void readMore();
@@ -54,6 +56,9 @@ class scanProvider {
     static scanProvider overTokens(const std::vector<std::string> &tokens, std::size_t first,
                                    std::size_t last);
     static scanProvider overStream(int fd);
+    // A script file named on the command line: its first line names the program that runs it
+    // when it starts with #!, so that line is skipped.
+    static scanProvider overScriptFile(int fd);
     static scanProvider overText(std::string text);
 
     // Advances to the next token; false once the source is exhausted, and ever after.

@@ -105,7 +105,7 @@ TEST(numberText, rejectsWhatIsNoNumber) {
 // infinity; the text written for the bits reads back as the same bits.
 TEST(numberText, agreesWithTheCorpus) {
     std::filesystem::path dir = NUMBER_CORPUS_DIR;
-    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << "no corpus at " << dir;
     std::size_t checked = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".txt") continue;

@@ -1,0 +1,29 @@
+// The command line: what the user asks for, and the answers that need no run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quill {
+
+enum class commandAction : std::uint8_t { run, help, version, usageError };
+
+// Where the program text comes from.
+enum class programSource : std::uint8_t { standardInput, scriptFile, commandText };
+
+struct commandLine {
+    commandAction action = commandAction::run;
+    programSource source = programSource::standardInput;
+    std::string script; // the path of a script file, or the text given with -e
+    // -q, --quiet: no warning lines on standard error; errors are still reported
+    bool quiet = false;
+    std::string problem; // usageError: what is wrong with the command line
+};
+
+// Reads the options that stand before the script path; what follows the path is ignored.
+[[nodiscard]] commandLine parseCommandLine(int argc, const char *const *argv);
+
+// Writes the help, the version or the usage error and gives the exit status.
+int answerWithoutRunning(const commandLine &command);
+
+} // namespace quill

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs quill with command lines and checks the exit status, standard output and standard error.
+# Usage: commandLine.sh QUILL VERSION (the project's version, which --version must show)
+set -u
+quill=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+# check NAME STATUS STDOUT STDERR STDIN ARGS...: runs quill with ARGS, STDIN on standard input
+check() {
+    local name=$1 status=$2 out=$3 err=$4 input=$5
+    shift 5
+    printf %s "$input" | "$quill" "$@" >out 2>err
+    local gotStatus=$?
+    local gotOut gotErr
+    gotOut=$(cat out; echo .) gotErr=$(cat err; echo .)
+    gotOut=${gotOut%.} gotErr=${gotErr%.}
+    if [[ $gotStatus != "$status" || $gotOut != "$out" || $gotErr != "$err" ]]; then
+        failures=$((failures + 1))
+        printf 'FAIL %s: quill%s\n' "$name" "$(printf ' %q' "$@")"
+        printf '  status %s, expected %s\n' "$gotStatus" "$status"
+        printf '  stdout %q\n  expected %q\n' "$gotOut" "$out"
+        printf '  stderr %q\n  expected %q\n' "$gotErr" "$err"
+    fi
+}
+
+usage='usage: quill [OPTIONS] [SCRIPT] (quill --help lists the options)'
+printf 'print "script\n' >prog.quill
+printf 'print "dashed\n' >-dashed.quill
+mkdir folder
+
+#     name                          status stdout               stderr  stdin          args
+check 'version'                     0 "quill $version"$'\n'     ''      ''             --version
+check 'version before a script'     0 "quill $version"$'\n'     ''      ''             -q --version prog.quill
+check '-e runs its text'            0 $'3\n'                    ''      'print 9'      -e 'print add 1 2'
+check '-e: read takes what follows' 0 $'[b c]\na\n'             ''      ''             -e $'make "x read a print readlist b c\nprint :x'
+check '-e text with no #! skipping' 0 $'1\n'                    ''      ''             -e '#! print 1'
+check '-e ends the options'         0 $'1\n'                    ''      ''             -e 'print 1' --frobnicate
+check '- reads standard input'      0 $'9\n'                    ''      'print 9'      -
+check 'no script: standard input'   0 $'9\n'                    ''      'print 9'
+check '-- then standard input'      0 $'9\n'                    ''      'print 9'      --
+check '-- then a script'            0 $'dashed\n'               ''      ''             -- -dashed.quill
+check 'quiet runs the script'       0 $'script\n'               ''      ''             -q prog.quill
+check 'long quiet with -e'          0 $'1\n'                    ''      ''             --quiet -e 'print 1'
+check 'options only before SCRIPT'  0 $'script\n'               ''      ''             prog.quill --frobnicate -h
+check 'unknown short option'        2 ''  "quill: unknown option -x; $usage"$'\n'       ''  -x prog.quill
+check 'unknown long option'         2 ''  "quill: unknown option --frobnicate; $usage"$'\n' '' --frobnicate
+check 'script path like an option'  2 ''  "quill: unknown option -dashed.quill; $usage"$'\n' '' -dashed.quill
+check '-e without its text'         2 ''  "quill: option -e needs the text of a program; $usage"$'\n' '' -q -e
+check 'missing script'              2 ''  $'panic: script: file error (missing.quill)\nNo such file or directory\n' '' missing.quill
+check 'directory as script'         2 ''  $'panic: script: file error (folder)\nIs a directory\n' '' folder
+check 'empty script path'           2 ''  $'panic: script: file error ()\nNo such file or directory\n' '' ''
+
+# -h and --help: the usage line first, then every option, on standard output
+for option in -h --help; do
+    "$quill" -q "$option" prog.quill >out 2>err
+    status=$?
+    help=$(cat out)
+    for expected in 'Usage: quill [OPTIONS] [SCRIPT]' '-e TEXT' '-q, --quiet' '--version' '--  '; do
+        if [[ $status != 0 || -s err || $help != *"$expected"* ]]; then
+            failures=$((failures + 1))
+            printf 'FAIL %s: status %s, stderr %q, no %q in\n%s\n' "$option" "$status" \
+                "$(cat err)" "$expected" "$help"
+        fi
+    done
+    [[ $help == 'Usage: '* ]] || { failures=$((failures + 1)); echo "FAIL $option: no usage first"; }
+done
+
+# a #! line longer than one read of the script is skipped whole
+{ printf '#!'; head -c 70000 /dev/zero | tr '\0' x; printf ' print "hidden\nprint "after\n'; } >long.quill
+check 'long #! line'                0 $'after\n'                ''      ''             long.quill
+
+# an executable script whose first line names quill runs by itself
+printf '#!%s\nprint "direct\n' "$quill" >direct
+chmod +x direct
+check 'executable script'           0 $'direct\n'               ''      ''             -q direct
+if [[ $(./direct 2>&1) != direct ]]; then
+    failures=$((failures + 1))
+    echo "FAIL executable script run directly: $(./direct 2>&1)"
+fi
+
+if ((failures > 0)); then
+    echo "$failures command-line checks failed"
+    exit 1
+fi
+echo "all command-line checks passed"
