@@ -293,6 +293,8 @@ struct environ : counted {
     void setAnyway(const nameEntry *name, value val);
     void moveListToMap();
     std::size_t position(const nameEntry *name) const;
+    // The map's bindings sorted by place: only save and poall walk an environment, so they pay
+    // for the order rather than every binding made.
     [[nodiscard]] std::vector<binding> mapInOrder() const;
 
     using bindingMap = persistentMap<const nameEntry *, placedValue, nameHash>;
