@@ -1,7 +1,6 @@
 // A persistent hash map: a hash array mapped trie whose copies share their nodes.
 #pragma once
 
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -89,9 +88,17 @@ template <typename key, typename mapped, typename hasher> class persistentMap {
         assert(shift < 64 && "distinct keys must have distinct hashes");
         return std::uint32_t{1} << ((h >> shift) & 31);
     }
+    // The number of bits set in x. std::popcount is a library call where the target lacks the
+    // instruction (baseline x86-64), and every lookup counts once a level.
+    static std::size_t bitsSet(std::uint32_t x) {
+        x -= (x >> 1) & 0x55555555U;
+        x = (x & 0x33333333U) + ((x >> 2) & 0x33333333U);
+        x = (x + (x >> 4)) & 0x0f0f0f0fU;
+        return (x * 0x01010101U) >> 24;
+    }
     // Where the item of fragment bit sits among those that map marks.
     static std::size_t slot(std::uint32_t map, std::uint32_t bit) {
-        return static_cast<std::size_t>(std::popcount(map & (bit - 1)));
+        return bitsSet(map & (bit - 1));
     }
 
     // The node at link, copied first if another map shares it; its children stay shared.
