@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "error.h"
 
@@ -275,70 +276,81 @@ std::string_view value::word() const {
 }
 
 std::size_t environ::position(const nameEntry *name) const {
-    if (index_) {
-        auto found = index_->find(name);
-        return found == index_->end() ? items_.size() : found->second;
-    }
     for (std::size_t k = 0; k < items_.size(); ++k)
         if (items_[k].name == name) return k;
     return items_.size();
 }
 
-void environ::reindex() {
-    if (items_.size() <= indexedSize) {
-        index_.reset();
-        return;
-    }
-    if (!index_) index_ = std::make_unique<std::unordered_map<const nameEntry *, std::size_t>>();
-    index_->clear();
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        index_->emplace(items_[i].name, i);
-}
-
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
+
+const value *environ::findInMap(const nameEntry *name) const {
+    const placedValue *found = map_.find(name);
+    return found ? &found->val : nullptr;
+}
 
 void environ::setAnyway(const nameEntry *name, value val) {
     if (name->setAside && isFunction(val)) ++detail::wakeEpoch;
-    std::size_t k = position(name);
-    if (k < items_.size()) {
-        items_[k].val = std::move(val);
-        return;
+    if (map_.empty()) {
+        if (setInList(name, val)) return;
+        moveListToMap();
     }
-    items_.push_back(name, std::move(val));
-    if (index_)
-        index_->emplace(name, k);
-    else if (items_.size() > indexedSize)
-        reindex();
+    // a replaced binding keeps its place
+    const placedValue *old = map_.find(name);
+    std::uint64_t place = old ? old->place : nextPlace_++;
+    map_.set(name, {std::move(val), place});
+}
+
+void environ::moveListToMap() {
+    for (std::size_t k = 0; k < items_.size(); ++k)
+        map_.set(items_[k].name, {std::move(items_[k].val), nextPlace_++});
+    items_.clear();
+}
+
+std::vector<binding> environ::mapInOrder() const {
+    std::vector<const bindingMap::entry *> entries;
+    entries.reserve(map_.size());
+    map_.forEach([&entries](const auto &e) { entries.push_back(&e); });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto *a, const auto *b) { return a->m.place < b->m.place; });
+    std::vector<binding> ordered;
+    ordered.reserve(entries.size());
+    for (const auto *e : entries)
+        ordered.push_back({e->k, e->m.val});
+    return ordered;
 }
 
 std::optional<value> environ::take(const nameEntry *name) {
-    std::size_t k = position(name);
-    if (k == items_.size()) return std::nullopt;
+    std::optional<value> taken;
+    if (!map_.empty()) {
+        if (std::optional<placedValue> placed = map_.take(name)) taken = std::move(placed->val);
+    } else if (std::size_t k = position(name); k < items_.size()) {
+        taken = std::move(items_[k].val);
+        // the order of the others is kept: save and poall show them in the order they were made
+        items_.erase(k);
+    }
     // a removed binding may have hidden a function
-    if (name->setAside) ++detail::wakeEpoch;
-    value taken = std::move(items_[k].val);
-    // the order of the others is kept: save and poall show them in the order they were made
-    items_.erase(k);
-    if (index_) reindex();
+    if (taken && name->setAside) ++detail::wakeEpoch;
     return taken;
 }
 
 void environ::clear() {
     if (setAsideItems) ++detail::wakeEpoch;
-    items_.clear();
-    index_.reset();
+    empty();
 }
 
 envRef environ::copy() const {
     envRef copied = newEnvironment();
     copied->items_ = items_;
-    if (index_) copied->reindex();
+    // shares every node of the map until one side changes
+    copied->map_ = map_;
+    copied->nextPlace_ = nextPlace_;
     return copied;
 }
 
 void environ::empty() {
     items_.clear();
-    index_.reset();
+    map_ = {};
+    nextPlace_ = 0;
 }
 
 namespace {

@@ -10,49 +10,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "counted.h"
+#include "persistentMap.h"
 
 namespace quill {
 
 enum class valueType : std::uint8_t { typeUnknown, typeNumber, typeWord, typeList, typeBool };
-
-// Something shared by counted references. Evaluation runs on one thread, so the count is plain.
-struct counted {
-    mutable std::uint32_t refs = 0;
-};
-
-// A counted reference; releasing the last one hands the object to dropRef.
-template <typename thing> class ref {
-  public:
-    ref() = default;
-    ref(std::nullptr_t) {}
-    explicit ref(thing *p) : p_(p) {
-        if (p_) ++p_->refs;
-    }
-    ref(const ref &other) : ref(other.p_) {}
-    ref(ref &&other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-    ref &operator=(ref other) noexcept {
-        std::swap(p_, other.p_);
-        return *this;
-    }
-    ~ref() {
-        if (p_ && --p_->refs == 0) dropRef(p_);
-    }
-    void reset() {
-        if (p_ && --p_->refs == 0) dropRef(p_);
-        p_ = nullptr;
-    }
-    thing *get() const { return p_; }
-    thing *operator->() const { return p_; }
-    thing &operator*() const { return *p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    friend bool operator==(const ref &a, const ref &b) { return a.p_ == b.p_; }
-
-  private:
-    thing *p_ = nullptr;
-};
 
 // Texts shared between copies of a value; never changed once built.
 using texts = std::shared_ptr<const std::vector<std::string>>;
@@ -251,30 +217,38 @@ class bindingList {
     std::vector<binding> rest_;
 };
 
-// Bindings of interned names to typed values: a short flat list, with an index once it grows.
+// Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
+// never share a hash, as the persistent map requires.
+struct nameHash {
+    std::uint64_t operator()(const nameEntry *name) const {
+        auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9U;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebU;
+        return x ^ (x >> 31);
+    }
+};
+
+// A value bound in a long environment, with its place in the order the bindings were made.
+struct placedValue {
+    value val;
+    std::uint64_t place = 0;
+};
+
+// Bindings of interned names to typed values: a short flat list, and past that a persistent map,
+// so that a function value captures a long environment by sharing it.
 struct environ : counted {
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
-        if (!index_) {
+        if (map_.empty()) {
             const binding *b = items_.find(name);
             return b ? &b->val : nullptr;
         }
-        auto found = index_->find(name);
-        return found == index_->end() ? nullptr : &items_[found->second].val;
+        return findInMap(name);
     }
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val) {
         // the common case inline: a short environment and a name no stack item waits on
-        if (!index_ && !name->setAside) {
-            if (binding *b = items_.find(name)) {
-                b->val = std::move(val);
-                return;
-            }
-            if (items_.size() < indexedSize) {
-                items_.push_back(name, std::move(val));
-                return;
-            }
-        }
+        if (map_.empty() && !name->setAside && setInList(name, val)) return;
         setAnyway(name, std::move(val));
     }
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
@@ -284,27 +258,53 @@ struct environ : counted {
     void clear();
     // The same for an environment that no chain holds, which no pass can be waiting on.
     void empty();
-    [[nodiscard]] std::size_t size() const { return items_.size(); }
+    [[nodiscard]] std::size_t size() const { return map_.empty() ? items_.size() : map_.size(); }
     // Calls visit with each binding, in the order they were made.
     template <typename visitor> void forEach(visitor visit) const {
-        for (std::size_t k = 0, n = items_.size(); k < n; ++k)
-            visit(items_[k]);
+        if (map_.empty()) {
+            for (std::size_t k = 0, n = items_.size(); k < n; ++k)
+                visit(items_[k]);
+            return;
+        }
+        for (const binding &b : mapInOrder())
+            visit(b);
     }
-    // A copy of every binding, as a function value captures it.
+    // A copy of every binding, as a function value captures it. A long environment's copy
+    // shares its map, so this costs the same at any size.
     [[nodiscard]] envRef copy() const;
 
   private:
-    // Past this many bindings an environment keeps an index beside its list.
-    static constexpr std::size_t indexedSize = 16;
+    // Past this many bindings an environment moves them from its list to its map.
+    static constexpr std::size_t listedSize = 16;
 
+    // Binds name in the list when it is there already or the list has room; false, with val
+    // left as it was, when the list is full.
+    bool setInList(const nameEntry *name, value &val) {
+        if (binding *b = items_.find(name)) {
+            b->val = std::move(val);
+            return true;
+        }
+        if (items_.size() < listedSize) {
+            items_.push_back(name, std::move(val));
+            return true;
+        }
+        return false;
+    }
+    // never inlined, so the scan of a short environment stays as small as it is
+    [[nodiscard, gnu::noinline]] const value *findInMap(const nameEntry *name) const;
     void setAnyway(const nameEntry *name, value val);
+    void moveListToMap();
     std::size_t position(const nameEntry *name) const;
+    // The map's bindings sorted by place: only save and poall walk an environment, so they pay
+    // for the order rather than every binding made.
+    [[nodiscard]] std::vector<binding> mapInOrder() const;
 
-    void reindex();
+    using bindingMap = persistentMap<const nameEntry *, placedValue, nameHash>;
 
+    // while the environment is short; empty once its bindings are in map_
     bindingList items_;
-    // positions in items_, kept only while it is long
-    std::unique_ptr<std::unordered_map<const nameEntry *, std::size_t>> index_;
+    bindingMap map_;
+    std::uint64_t nextPlace_ = 0; // the place of the next new binding in map_
 };
 [[gnu::noinline]] void dropRef(environ *env);
 // A new empty environment.

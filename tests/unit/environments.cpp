@@ -1,6 +1,8 @@
-// Environments: bindings found, replaced and removed, in the order they were made, short or long.
+// Environments: bindings found, replaced and removed, in the order they were made, short or long;
+// copies that stay apart; the wake epoch moved by what may make a waiting name callable.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,69 @@ TEST(environment, replacesInPlaceAndCopiesWhole) {
     ASSERT_EQ(copy->size(), 20u);
     EXPECT_EQ(quill::toNumber(*copy->find(nameOf(3))), 33);
     EXPECT_EQ(quill::toNumber(*copy->find(nameOf(4))), 4);
+}
+
+// A copy of a long environment shares its bindings; changes on either side afterwards, a copy of
+// the copy among them, reach no other, and each side keeps the order its bindings were made in.
+TEST(environment, copiesOfLongEnvironmentsStayApart) {
+    envRef original = quill::newEnvironment();
+    for (int k = 0; k < 40; ++k)
+        original->set(nameOf(k), numberValue(k));
+    envRef copy = original->copy();
+    original->set(nameOf(5), numberValue(55));
+    original->set("late", numberValue(1));
+    (void)original->take(quill::intern(nameOf(0)));
+    copy->set(nameOf(6), numberValue(66));
+    (void)copy->take(quill::intern(nameOf(1)));
+    copy->set(nameOf(1), numberValue(11)); // made again: now the last
+    envRef copyOfCopy = copy->copy();
+    copy->clear();
+
+    std::vector<std::string> originalNames, copyNames;
+    for (int k = 1; k < 40; ++k)
+        originalNames.push_back(nameOf(k));
+    originalNames.push_back("late");
+    for (int k = 0; k < 40; ++k)
+        if (k != 1) copyNames.push_back(nameOf(k));
+    copyNames.push_back(nameOf(1));
+    EXPECT_EQ(namesOf(*original), originalNames);
+    EXPECT_EQ(namesOf(*copyOfCopy), copyNames);
+    EXPECT_EQ(copy->size(), 0u);
+
+    EXPECT_EQ(quill::toNumber(*original->find(nameOf(5))), 55);
+    EXPECT_EQ(quill::toNumber(*original->find(nameOf(6))), 6);
+    EXPECT_EQ(quill::toNumber(*original->find(nameOf(1))), 1);
+    EXPECT_EQ(quill::toNumber(*copyOfCopy->find(nameOf(5))), 5);
+    EXPECT_EQ(quill::toNumber(*copyOfCopy->find(nameOf(6))), 66);
+    EXPECT_EQ(quill::toNumber(*copyOfCopy->find(nameOf(1))), 11);
+    EXPECT_TRUE(copyOfCopy->find(nameOf(0)));
+    EXPECT_FALSE(copyOfCopy->find("late"));
+}
+
+// A name that a stack item waits on moves the epoch when it is bound to a function or removed,
+// and only then; short and long environments alike.
+TEST(environment, wakesWaitingNamesOnlyWhenTheyMayBecomeCallable) {
+    const quill::nameEntry *waiting = quill::intern("waiting");
+    for (int size : {2, 40}) {
+        envRef env = quill::newEnvironment();
+        for (int k = 0; k < size; ++k)
+            env->set(nameOf(k), numberValue(k));
+        quill::value func = quill::parseFunc("[ [ ] [ ] ]", env);
+        quill::noteSetAside(waiting, true);
+        std::uint64_t epoch = quill::wakeEpoch();
+        env->set(waiting, numberValue(1));
+        env->set(nameOf(0), func);
+        EXPECT_EQ(quill::wakeEpoch(), epoch) << size;
+        env->set(waiting, func);
+        EXPECT_EQ(quill::wakeEpoch(), ++epoch) << size;
+        EXPECT_TRUE(env->take(waiting));
+        EXPECT_EQ(quill::wakeEpoch(), ++epoch) << size;
+        EXPECT_FALSE(env->take(waiting));
+        EXPECT_EQ(quill::wakeEpoch(), epoch) << size;
+        env->clear();
+        EXPECT_EQ(quill::wakeEpoch(), ++epoch) << size;
+        quill::noteSetAside(waiting, false);
+    }
 }
 
 } // namespace
