@@ -604,6 +604,10 @@ class machine final : public session {
     // the passes reduce it, its result takes its place, and the pass that reduced it goes on
     // below it afterwards.
     void startFromStep(frame &f) {
+        if (f.pos == f.end && items_.size() == f.itemBase && names_.size() == f.nameBase &&
+            aside_.size() == f.asideBase &&
+            decodedOf(*nested_.tokens).whole == decodedTokens::shape::frame)
+            return takeOver(f);
         std::size_t i = passBelowTop(f);
         if (runInPlace(i) || runInFrame(i)) return;
         startNested(i);
@@ -956,14 +960,19 @@ class machine final : public session {
         if (!f.code || f.pos != f.end || i != f.itemBase) return false;
         cutTo(i);
         if (names_.size() != f.nameBase || aside_.size() != f.asideBase) return false;
+        items_.pop_back();
+        takeOver(f);
+        return true;
+    }
+
+    // f, with nothing left to do, runs the list that nested_ asks for itself.
+    void takeOver(frame &f) {
         countNestedRun();
         ++f.tails;
-        items_.pop_back();
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
         const tokenList &tokens = *nested_.tokens;
         nested_.tokens = nullptr;
         enter(f, tokens, decodedOf(tokens), std::move(nested_.holder));
-        return true;
     }
 
     void countNestedRun() {
