@@ -12,7 +12,7 @@ namespace {
 
 // A list as the user sees it: no space inside its brackets, escapes removed.
 std::string listForm(const value &val) {
-    std::string text = makeList(toElements(val));
+    std::string text = toString(val);
     std::string out;
     std::string_view previous;
     bool firstToken = true;
