@@ -66,19 +66,34 @@ class pathReader {
     std::size_t pos_ = 0;
 };
 
-// The name and index texts of a text that has the shape of a name with index path.
-nameWithIndex splitPath(std::string_view text) {
-    nameWithIndex parts;
-    std::size_t open = text.find('[');
-    parts.name = text.substr(1, open - 1);
-    while (open != std::string_view::npos) {
-        std::size_t next = text.find('[', open + 1);
-        std::string_view piece = text.substr(open + 1, next - open - 1);
+// The name and index texts of a text that has the shape of a name with index path, read from
+// the text one group at a time.
+class pathTexts {
+  public:
+    explicit pathTexts(std::string_view text) : text_(text), open_(text.find('[')) {}
+
+    [[nodiscard]] std::string_view name() const { return text_.substr(1, open_ - 1); }
+    [[nodiscard]] bool atEnd() const { return open_ == std::string_view::npos; }
+    // The next index text; the path must not be at its end.
+    std::string_view next() {
+        std::size_t after = text_.find('[', open_ + 1);
+        std::string_view piece = text_.substr(open_ + 1, after - open_ - 1);
         // the last group ends with the escape before its bracket
-        piece.remove_suffix(next == std::string_view::npos ? 2 : 1);
-        parts.index.emplace_back(piece);
-        open = next;
+        piece.remove_suffix(after == std::string_view::npos ? 2 : 1);
+        open_ = after;
+        return piece;
     }
+
+  private:
+    std::string_view text_;
+    std::size_t open_;
+};
+
+nameWithIndex splitPath(std::string_view text) {
+    pathTexts path(text);
+    nameWithIndex parts{std::string(path.name()), {}};
+    while (!path.atEnd())
+        parts.index.emplace_back(path.next());
     return parts;
 }
 
@@ -168,13 +183,13 @@ value listOfElement(const value &element, bool quoted) {
     return listUnder(element, text);
 }
 
-// Reads one index path on a variable's value, element by element.
-value readPath(const value &found, std::span<const std::string> index, const envs &chain) {
+// Reads an index path on a variable's value, element by element.
+value readPath(const value &found, pathTexts path, const envs &chain) {
     value current = listOfVariable(found);
     const value *element = nullptr; // the last element read, if the last step read one
-    for (std::size_t k = 0; k < index.size(); ++k) {
-        if (k > 0) current = element ? listOfElement(*element, true) : current;
-        std::string_view p = index[k];
+    for (bool first = true; !path.atEnd(); first = false) {
+        if (!first && element) current = listOfElement(*element, true);
+        std::string_view p = path.next();
         auto elements = toElements(current);
         std::size_t colon = p.find(':');
         if (colon == std::string_view::npos) {
@@ -183,10 +198,10 @@ value readPath(const value &found, std::span<const std::string> index, const env
         }
         std::string_view left = p.substr(0, colon), right = p.substr(colon + 1);
         // left before right
-        std::int64_t first = left.empty() ? 0 : termToInt(left, chain);
+        std::int64_t start = left.empty() ? 0 : termToInt(left, chain);
         std::int64_t end =
             right.empty() ? static_cast<std::int64_t>(elements.size()) : termToInt(right, chain);
-        current = rangeOfElements(current, first, end);
+        current = rangeOfElements(current, start, end);
         element = nullptr;
     }
     return element ? elementValue(*element) : current;
@@ -195,17 +210,16 @@ value readPath(const value &found, std::span<const std::string> index, const env
 // The positions an assignment through an index path replaces, checked as the text of the lists
 // on the path would be, before anything changes. Gives false when a list on the path is one of
 // text.
-bool pathPositions(const value &old, std::span<const std::string> index, const envs &chain,
-                   const nameEntry *assigned, std::vector<std::size_t> &positions) {
-    bool elementsOnly = true;
+bool pathPositions(const value &old, pathTexts path, const envs &chain, const nameEntry *assigned,
+                   std::vector<std::size_t> &positions) {
+    bool elementsOnly = old.listPart() != nullptr;
     value current = listOfVariable(old);
-    elementsOnly = elementsOnly && old.listPart();
-    for (std::size_t k = 0;; ++k) {
+    for (;;) {
         // the whole index text is the term, so a range fails here as an integer
         auto elements = toElements(current);
-        std::size_t at = checkedIndex(termToInt(index[k], chain, assigned), elements.size());
+        std::size_t at = checkedIndex(termToInt(path.next(), chain, assigned), elements.size());
         positions.push_back(at);
-        if (k + 1 == index.size()) return elementsOnly;
+        if (path.atEnd()) return elementsOnly;
         const value &element = elements[at];
         elementsOnly = elementsOnly && element.tp() == valueType::typeList;
         current = listOfElement(element, false);
@@ -357,36 +371,33 @@ lookup getValue(std::string_view text, const envs &chain) {
         return failed(msg::get, msg::nameNotFound, name);
     }
     if (!isNameWithIndexText(text)) return failed(msg::get, msg::invalidName, text);
-    nameWithIndex path = splitPath(text);
-    const value *found = findBinding(path.name, chain);
-    if (!found) return failed(msg::get, msg::nameNotFound, path.name);
-    return {readPath(*found, path.index, chain), {}};
+    pathTexts path(text);
+    const value *found = findBinding(path.name(), chain);
+    if (!found) return failed(msg::get, msg::nameNotFound, path.name());
+    return {readPath(*found, path, chain), {}};
 }
 
 lookup setValue(std::string_view text, value val, const envs &chain) {
     if (!isNameWithIndexText(text)) return failed(msg::set, msg::invalidName, text);
-    nameWithIndex path;
-    if (isNameText(text))
-        path.name = text.substr(1);
-    else
-        path = splitPath(text);
-    if (reservedRow(path.name) >= 0) return failed(msg::set, msg::nameReserved, path.name);
+    pathTexts path(text);
+    if (reservedRow(path.name()) >= 0) return failed(msg::set, msg::nameReserved, path.name());
 
     environ &current = *chain[0];
-    const nameEntry *name = intern(path.name);
-    if (!path.index.empty()) {
+    const nameEntry *name = intern(path.name());
+    if (!path.atEnd()) {
         const value *old = current.find(name);
-        if (!old) return failed(msg::set, msg::nameNotFound, path.name);
+        if (!old) return failed(msg::set, msg::nameNotFound, path.name());
         // every check comes first, so a failed assignment leaves the binding as it was
         std::vector<std::size_t> positions;
-        bool elementsOnly = pathPositions(*old, path.index, chain, name, positions);
+        bool elementsOnly = pathPositions(*old, path, chain, name, positions);
         value element = elementOf(val);
         // removed before the new value is built, so that a function it makes cannot capture it
         value taken = std::move(*current.take(name));
         if (elementsOnly && nestsAsElement(element))
             val = replacedAlong(std::move(taken), positions, std::move(element));
         else
-            val = rawValue(assign(toString(taken), path.index, toString(val), chain));
+            val = rawValue(
+                assign(toString(taken), splitPath(text).index, toString(val), chain));
     }
     val = toValue(std::move(val), chain[0]);
     current.set(name, val);

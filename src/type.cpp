@@ -959,10 +959,14 @@ value withElement(value list, std::size_t k, value element) {
             return listResult(std::move(list));
         }
     }
+    // a run of its own, exactly as long
     auto own = toElements(list);
-    std::vector<value> elements(own.begin(), own.end());
-    elements[k] = std::move(element);
-    return listOfElements(std::move(elements));
+    auto *copy = new elementRun(own.size(), 0);
+    ref<elementRun> held(copy);
+    std::copy(own.begin(), own.end(), copy->slots);
+    copy->hi = own.size();
+    copy->slots[k] = std::move(element);
+    return listOver(std::move(list), std::move(held), 0, own.size(), textual);
 }
 
 const tokensRef &toTokens(const value &list) {
