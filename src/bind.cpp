@@ -396,8 +396,7 @@ lookup setValue(std::string_view text, value val, const envs &chain) {
         if (elementsOnly && nestsAsElement(element))
             val = replacedAlong(std::move(taken), positions, std::move(element));
         else
-            val = rawValue(
-                assign(toString(taken), splitPath(text).index, toString(val), chain));
+            val = rawValue(assign(toString(taken), splitPath(text).index, toString(val), chain));
     }
     val = toValue(std::move(val), chain[0]);
     current.set(name, val);

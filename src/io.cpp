@@ -34,7 +34,7 @@ std::string listForm(const value &val) {
 std::string printedText(const value &val) {
     switch (val.tp()) {
     case valueType::typeWord:
-        return escapeWord(val.word().substr(1));
+        return escapeWord(wordChars(val));
     case valueType::typeList:
         return listForm(val);
     case valueType::typeNumber:

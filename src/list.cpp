@@ -82,8 +82,8 @@ value takeOne(const value &val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
-        std::string_view text = val.word();
-        return rawValue({'"', side == listEnd::front ? text[1] : text.back()});
+        std::string_view chars = wordChars(val);
+        return rawValue({'"', side == listEnd::front ? chars.front() : chars.back()});
     }
     auto elements = toElements(val);
     return elementValue(side == listEnd::front ? elements.front() : elements.back());
@@ -93,10 +93,9 @@ value takeOne(const value &val, std::string_view context, listEnd side) {
 value dropOne(value val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
-        std::string_view text = val.word();
-        std::string rest = side == listEnd::front ? '"' + std::string(text.substr(2))
-                                                  : std::string(text.substr(0, text.size() - 1));
-        return rawValue(std::move(rest));
+        std::size_t length = wordChars(val).size();
+        return side == listEnd::front ? wordSlice(std::move(val), 1, length)
+                                      : wordSlice(std::move(val), 0, length - 1);
     }
     std::size_t length = toElements(val).size();
     return side == listEnd::front ? sliceOf(std::move(val), 1, length)
@@ -106,10 +105,11 @@ value dropOne(value val, std::string_view context, listEnd side) {
 } // namespace
 
 value opWord(const opContext &ctx) {
-    const value &val1 = ctx.arg[0];
+    value &val1 = ctx.arg[0];
     const value &val2 = ctx.arg[1];
     if (!isWord(val1) || isList(val2)) raise(msg::word, {msg::wordExpected});
-    return wordValue(std::string(val1.word()) + toString(val2));
+    if (isWord(val2)) return grownWord(std::move(val1), wordChars(val2));
+    return grownWord(std::move(val1), toString(val2));
 }
 
 value opSentence(const opContext &ctx) {

@@ -119,10 +119,20 @@ std::optional<double> readMagnitude(std::string_view text) {
     return num;
 }
 
+// Whether parseWord leaves the word text of these characters as it is.
+bool charsKeepEscapes(std::string_view chars) {
+    if (chars.empty()) return true;
+    if (chars[0] == '[') return false;
+    if (chars.back() != ']') return true;
+    std::size_t backslashes = 0;
+    for (std::size_t i = chars.size() - 1; i > 0 && chars[i - 1] == '\\'; --i)
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
 std::string_view textOf(const value &val) {
-    std::string_view text = val.word();
-    if (isWord(val)) text.remove_prefix(1);
-    return text;
+    if (isWord(val)) return wordChars(val);
+    return val.word();
 }
 
 std::optional<bool> boolOfText(std::string_view text) {
@@ -263,7 +273,13 @@ const listPayload *value::listPart() const {
 
 std::string_view value::word() const {
     if (tp_ == valueType::typeList) return {};
-    if (const textPayload *text = textPart()) return text->text;
+    if (const textPayload *text = textPart()) {
+        if (text->run && text->text.empty()) {
+            text->text = '"';
+            text->text.append(text->run->bytes.get() + text->from, text->to - text->from);
+        }
+        return text->text;
+    }
     // an unconverted list: its text is the list's own
     if (const listPayload *list = listPart()) return listText(*list);
     return {};
@@ -546,14 +562,88 @@ bool isNameText(std::string_view wordText) {
     return !wordText.empty() && wordText[0] == '"' && isBareName(wordText.substr(1));
 }
 
+namespace {
+
+// A word whose characters lie in a run.
+const textPayload *sharedChars(const value &val) {
+    const textPayload *text = val.textPart();
+    return text && text->run ? text : nullptr;
+}
+
+} // namespace
+
 bool isWord(const value &val) {
-    if (val.tp() == valueType::typeWord) return true;
+    if (val.tp() == valueType::typeWord || sharedChars(val)) return true;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '"';
 }
 
+std::string_view wordChars(const value &word) {
+    if (const textPayload *text = sharedChars(word))
+        return {text->run->bytes.get() + text->from, text->to - text->from};
+    return word.word().substr(1);
+}
+
+namespace {
+
+// A word of the characters [from, to) of run, in word's own payload when nothing else holds it.
+value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, valueType tp) {
+    const textPayload *text = word.textPart();
+    if (text && text->refs == 1 && text->run) {
+        auto *mine = const_cast<textPayload *>(text);
+        mine->text.clear();
+        mine->run = std::move(run);
+        mine->from = from;
+        mine->to = to;
+        return value::ofPayload(tp, mine);
+    }
+    return value::ofPayload(tp, new textPayload(std::move(run), from, to));
+}
+
+// A run of its own for characters, with room to grow.
+ref<byteRun> runOf(std::string_view chars, std::size_t room) {
+    ref<byteRun> run(new byteRun(std::max<std::size_t>(16, chars.size() + room)));
+    std::copy(chars.begin(), chars.end(), run->bytes.get());
+    run->hi = chars.size();
+    return run;
+}
+
+} // namespace
+
+value wordSlice(value word, std::size_t from, std::size_t to) {
+    std::string_view chars = wordChars(word).substr(from, to - from);
+    // the word its text converts to, or the text unconverted where that would differ
+    bool same = charsKeepEscapes(chars) && !parseNumber(chars);
+    valueType tp = same ? valueType::typeWord : valueType::typeUnknown;
+    const textPayload *text = sharedChars(word);
+    if (!text) return wordOver(std::move(word), runOf(chars, 0), 0, chars.size(), tp);
+    ref<byteRun> run = text->run;
+    std::size_t start = text->from;
+    return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
+}
+
+value grownWord(value word, std::string_view more) {
+    const textPayload *text = sharedChars(word);
+    if (text && text->to == text->run->hi && text->run->capacity - text->run->hi >= more.size()) {
+        byteRun &run = *text->run;
+        std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
+        run.hi += more.size();
+        ref<byteRun> shared = text->run;
+        std::size_t from = text->from, to = run.hi;
+        return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
+    }
+    // twice the room it needs, for the next characters
+    std::string_view chars = wordChars(word);
+    ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size());
+    std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
+    run->hi += more.size();
+    std::size_t to = run->hi;
+    return wordOver(std::move(word), std::move(run), 0, to, valueType::typeWord);
+}
+
 bool isList(const value &val) {
     if (val.tp() == valueType::typeList || val.listPart()) return true;
+    if (val.tp() == valueType::typeWord || sharedChars(val)) return false;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '[';
 }
@@ -582,7 +672,7 @@ bool toBool(const value &val) {
 }
 
 bool isEmpty(const value &val) {
-    if (val.tp() == valueType::typeWord) return val.word() == "\"";
+    if (val.tp() == valueType::typeWord) return wordChars(val).empty();
     if (val.tp() == valueType::typeList) return toElements(val).empty();
     raise(msg::empty, {msg::wordOrListExpected});
 }
@@ -617,7 +707,7 @@ void appendElementText(std::string &out, const value &slot) {
         out += formatNumber(slot.num());
         return;
     case valueType::typeWord:
-        out += slot.word().substr(1);
+        out += wordChars(slot);
         return;
     default:
         out += slot.word(); // the element text itself
@@ -664,16 +754,7 @@ const std::string &listText(const listPayload &list) {
     return *list.text;
 }
 
-// Whether parseWord leaves a word text as it is.
-bool keepsEscapes(std::string_view wordText) {
-    if (wordText.size() <= 1) return true;
-    if (wordText[1] == '[') return false;
-    if (wordText.back() != ']') return true;
-    std::size_t backslashes = 0;
-    for (std::size_t i = wordText.size() - 1; i > 0 && wordText[i - 1] == '\\'; --i)
-        ++backslashes;
-    return backslashes % 2 == 1;
-}
+bool keepsEscapes(std::string_view wordText) { return charsKeepEscapes(wordText.substr(1)); }
 
 value textSlot(std::string_view element) { return rawValue(std::string(element)); }
 
@@ -846,9 +927,9 @@ value elementOf(const value &val) {
         return val.b() ? yes : no;
     }
     case valueType::typeWord: {
-        std::string_view text = val.word();
-        if (keepsEscapes(text) && !parseNumber(text.substr(1))) return val;
-        return tokenSlot(text.substr(1));
+        std::string_view chars = wordChars(val);
+        if (charsKeepEscapes(chars) && !parseNumber(chars)) return val;
+        return tokenSlot(chars);
     }
     default:
         break;
@@ -872,7 +953,7 @@ bool nestsAsElement(const value &element) {
     case valueType::typeList:
         return !element.listPart()->textual;
     case valueType::typeWord:
-        return element.word().find(' ') == std::string_view::npos;
+        return wordChars(element).find(' ') == std::string_view::npos;
     case valueType::typeUnknown: {
         std::string_view text = element.word();
         return text.find(' ') == std::string_view::npos && text != "[" && text != "]";
@@ -1032,9 +1113,11 @@ value toValue(value val, const envRef &env) {
         if (shapeOf(*list)) return capture(*list, env);
         return value::ofPayload(valueType::typeList, list);
     }
-    std::string_view text = val.word();
     // numbers first: "12 is the number 12, not a word
     if (auto num = numberOf(val)) return numberValue(*num);
+    if (sharedChars(val) && charsKeepEscapes(wordChars(val)))
+        return value::ofPayload(valueType::typeWord, val.textPart());
+    std::string_view text = val.word();
     if (!text.empty() && text[0] == '"') {
         // a word text that its conversion keeps shares its bytes
         if (keepsEscapes(text)) return value::ofPayload(valueType::typeWord, val.textPart());
@@ -1050,7 +1133,7 @@ std::string toString(const value &val) {
     case valueType::typeNumber:
         return formatNumber(val.num());
     case valueType::typeWord:
-        return std::string(val.word().substr(1));
+        return std::string(wordChars(val));
     case valueType::typeList:
         return listText(*val.listPart());
     case valueType::typeBool:

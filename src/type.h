@@ -95,9 +95,25 @@ struct payload : counted {
 };
 void dropRef(const payload *p);
 
+// Characters shared by the words that are slices of them; as with list elements, the free bytes
+// beyond the claimed ones let one word grow at its end without a copy.
+struct byteRun : counted {
+    explicit byteRun(std::size_t size) : bytes(new char[size]), capacity(size) {}
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    std::size_t hi = 0; // the bytes claimed so far
+};
+inline void dropRef(byteRun *run) { delete run; }
+
+// A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
+// when first asked for.
 struct textPayload final : payload {
     explicit textPayload(std::string t) : payload(kind::text), text(std::move(t)) {}
-    std::string text;
+    textPayload(ref<byteRun> shared, std::size_t start, std::size_t end)
+        : payload(kind::text), run(std::move(shared)), from(start), to(end) {}
+    mutable std::string text;
+    ref<byteRun> run;
+    std::size_t from = 0, to = 0;
 };
 
 class value;
@@ -417,6 +433,12 @@ struct listParts {
 
 // Tests and conversions.
 [[nodiscard]] bool isWord(const value &val);
+// The characters of a word, or of an unconverted word text: what follows the quote.
+[[nodiscard]] std::string_view wordChars(const value &word);
+// Words of a word's characters: from up to, not including, to; and with more characters added.
+// The result is the word, or unconverted where its conversion would change it.
+[[nodiscard]] value wordSlice(value word, std::size_t from, std::size_t to);
+[[nodiscard]] value grownWord(value word, std::string_view more);
 [[nodiscard]] bool isList(const value &val);
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
