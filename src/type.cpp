@@ -685,10 +685,14 @@ bool isFunction(const value &val) {
 elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
     if (size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
-    slots = new value[size];
+    // only the claimed slots hold values
+    slots = static_cast<value *>(::operator new(size * sizeof(value)));
 }
 
-elementRun::~elementRun() { delete[] slots; }
+elementRun::~elementRun() {
+    std::destroy(slots + lo, slots + hi);
+    ::operator delete(slots);
+}
 
 void dropRef(elementRun *run) { delete run; }
 
@@ -817,7 +821,7 @@ value buildList(std::vector<value> elements) {
         list->run = ref<elementRun>(run);
         for (value &e : elements) {
             list->textual = list->textual || !nestsAsElement(e);
-            run->slots[run->hi++] = std::move(e);
+            new (run->slots + run->hi++) value(std::move(e));
         }
         list->to = run->hi;
     }
@@ -984,13 +988,13 @@ value extended(value list, std::span<const value> elements, listEnd side) {
         textual = textual || !nestsAsElement(e);
     elementRun *run = p->run.get();
     if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
-        std::copy(elements.begin(), elements.end(), run->slots + run->hi);
+        std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->hi);
         run->hi += n;
         std::size_t from = p->from, to = p->to + n;
         return listOver(std::move(list), p->run, from, to, textual);
     }
     if (side == listEnd::front && run && p->from == run->lo && run->lo >= n) {
-        std::copy(elements.begin(), elements.end(), run->slots + run->lo - n);
+        std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->lo - n);
         run->lo -= n;
         std::size_t from = p->from - n, to = p->to;
         return listOver(std::move(list), p->run, from, to, textual);
@@ -1004,9 +1008,9 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     ref<elementRun> held(fresh);
     auto own = toElements(list);
     value *at = fresh->slots + start;
-    if (side == listEnd::front) at = std::copy(elements.begin(), elements.end(), at);
-    at = std::copy(own.begin(), own.end(), at);
-    if (side == listEnd::back) std::copy(elements.begin(), elements.end(), at);
+    if (side == listEnd::front) at = std::uninitialized_copy(elements.begin(), elements.end(), at);
+    at = std::uninitialized_copy(own.begin(), own.end(), at);
+    if (side == listEnd::back) std::uninitialized_copy(elements.begin(), elements.end(), at);
     fresh->hi = start + total;
     return listOver(std::move(list), std::move(held), start, start + total, textual);
 }
@@ -1044,7 +1048,7 @@ value withElement(value list, std::size_t k, value element) {
     auto own = toElements(list);
     auto *copy = new elementRun(own.size(), 0);
     ref<elementRun> held(copy);
-    std::copy(own.begin(), own.end(), copy->slots);
+    std::uninitialized_copy(own.begin(), own.end(), copy->slots);
     copy->hi = own.size();
     copy->slots[k] = std::move(element);
     return listOver(std::move(list), std::move(held), 0, own.size(), textual);
