@@ -144,15 +144,15 @@ struct functionParts {
 struct listPayload final : payload {
     listPayload() : payload(kind::list) {}
     ~listPayload() override;
-    ref<elementRun> run; // null for no elements
-    std::size_t from = 0, to = 0;
     // an element keeps its place only in the list's own text at the top level, so the list
     // nests in another one through its text
     bool textual = false;
+    mutable bool shapeKnown = false; // func is worked out
+    ref<elementRun> run;             // null for no elements
+    std::size_t from = 0, to = 0;
     mutable tokensRef split; // every token of the list's text, outer brackets included
     // the function parts when it has function shape, worked out when first asked for
     mutable std::shared_ptr<const functionParts> func;
-    mutable bool shapeKnown = false;
     envRef env;                                      // the environment a function value captured
     mutable std::unique_ptr<const std::string> text; // the list text, built when first asked for
 };
