@@ -2,6 +2,7 @@
 #include "list.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "error.h"
@@ -77,13 +78,24 @@ void checkTakeApart(const value &val, std::string_view context) {
     if (isEmpty(val)) raise(context, {msg::emptyWordOrList});
 }
 
+// The word text of one character, converted; made once for each of the 256.
+value oneCharacter(char c) {
+    static const std::array<value, 256> words = [] {
+        std::array<value, 256> all;
+        for (std::size_t k = 0; k < all.size(); ++k)
+            all[k] = toValue(rawValue({'"', static_cast<char>(k)}), nullptr);
+        return all;
+    }();
+    return words[static_cast<unsigned char>(c)];
+}
+
 // The first or the last character of a word, or element of a list.
 value takeOne(const value &val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
         std::string_view chars = wordChars(val);
-        return rawValue({'"', side == listEnd::front ? chars.front() : chars.back()});
+        return oneCharacter(side == listEnd::front ? chars.front() : chars.back());
     }
     auto elements = toElements(val);
     return elementValue(side == listEnd::front ? elements.front() : elements.back());
