@@ -66,19 +66,34 @@ class pathReader {
     std::size_t pos_ = 0;
 };
 
-// The name and index texts of a text that has the shape of a name with index path.
-nameWithIndex splitPath(std::string_view text) {
-    nameWithIndex parts;
-    std::size_t open = text.find('[');
-    parts.name = text.substr(1, open - 1);
-    while (open != std::string_view::npos) {
-        std::size_t next = text.find('[', open + 1);
-        std::string_view piece = text.substr(open + 1, next - open - 1);
+// The name and index texts of a text that has the shape of a name with index path, read from
+// the text one group at a time.
+class pathTexts {
+  public:
+    explicit pathTexts(std::string_view text) : text_(text), open_(text.find('[')) {}
+
+    [[nodiscard]] std::string_view name() const { return text_.substr(1, open_ - 1); }
+    [[nodiscard]] bool atEnd() const { return open_ == std::string_view::npos; }
+    // The next index text; the path must not be at its end.
+    std::string_view next() {
+        std::size_t after = text_.find('[', open_ + 1);
+        std::string_view piece = text_.substr(open_ + 1, after - open_ - 1);
         // the last group ends with the escape before its bracket
-        piece.remove_suffix(next == std::string_view::npos ? 2 : 1);
-        parts.index.emplace_back(piece);
-        open = next;
+        piece.remove_suffix(after == std::string_view::npos ? 2 : 1);
+        open_ = after;
+        return piece;
     }
+
+  private:
+    std::string_view text_;
+    std::size_t open_;
+};
+
+nameWithIndex splitPath(std::string_view text) {
+    pathTexts path(text);
+    nameWithIndex parts{std::string(path.name()), {}};
+    while (!path.atEnd())
+        parts.index.emplace_back(path.next());
     return parts;
 }
 
@@ -114,8 +129,113 @@ std::int64_t integralNumber(double num) {
     return static_cast<std::int64_t>(num);
 }
 
-std::int64_t termToInt(std::string_view term, const envs &chain) {
-    return toInt(rawValue(std::string(term)), chain);
+// The binding of a name as a lookup sees it while entry 0 holds no binding of it.
+const value *findBindingOutside(const nameEntry *name, const envs &chain) {
+    for (const envRef &env : chain) {
+        if (!env || env == chain[0]) continue;
+        if (const value *found = env->find(name)) return found;
+    }
+    return nullptr;
+}
+
+// toInt of an index term; while a name is being assigned through an index path, its terms do
+// not see its binding in entry 0.
+std::int64_t termToInt(std::string_view term, const envs &chain,
+                       const nameEntry *assigned = nullptr) {
+    if (isBareName(term)) {
+        const nameEntry *name = intern(term);
+        const value *found =
+            name == assigned ? findBindingOutside(name, chain) : findBinding(name, chain);
+        // an unbound name is dropped: the term's own text then fails as an integer
+        if (found) {
+            if (found->tp() == valueType::typeNumber) return integralNumber(found->num());
+            return decimalInteger(unquoted(*found));
+        }
+    }
+    return decimalInteger(term);
+}
+
+// The text an element stands for when it is handed back on its own.
+std::string quotedElementText(const value &element) {
+    std::string text = elementText(element);
+    return text.starts_with('[') ? text : '"' + text;
+}
+
+// The list under an index: a list value, or the list of a text that begins with a bracket;
+// anything else fails with its text.
+value listUnder(const value &val, std::string_view text) {
+    if (val.listPart()) return val;
+    if (!text.starts_with('[')) raise(msg::listWithText, {msg::listExpected, text});
+    return listLiteral(text);
+}
+
+// The list held by a variable, for its index path.
+value listOfVariable(const value &val) {
+    if (val.listPart()) return val;
+    return listUnder(val, toString(val));
+}
+
+// The list that an element of a list holds; the texts in errors are those an index path on text
+// shows: with the quote it gets back on lookup, without it on assignment.
+value listOfElement(const value &element, bool quoted) {
+    if (element.tp() == valueType::typeList) return element;
+    std::string text = quoted ? quotedElementText(element) : elementText(element);
+    return listUnder(element, text);
+}
+
+// Reads an index path on a variable's value, element by element.
+value readPath(const value &found, pathTexts path, const envs &chain) {
+    value current = listOfVariable(found);
+    const value *element = nullptr; // the last element read, if the last step read one
+    for (bool first = true; !path.atEnd(); first = false) {
+        if (!first && element) current = listOfElement(*element, true);
+        std::string_view p = path.next();
+        auto elements = toElements(current);
+        std::size_t colon = p.find(':');
+        if (colon == std::string_view::npos) {
+            element = &elements[checkedIndex(termToInt(p, chain), elements.size())];
+            continue;
+        }
+        std::string_view left = p.substr(0, colon), right = p.substr(colon + 1);
+        // left before right
+        std::int64_t start = left.empty() ? 0 : termToInt(left, chain);
+        std::int64_t end =
+            right.empty() ? static_cast<std::int64_t>(elements.size()) : termToInt(right, chain);
+        current = rangeOfElements(current, start, end);
+        element = nullptr;
+    }
+    return element ? elementValue(*element) : current;
+}
+
+// The positions an assignment through an index path replaces, checked as the text of the lists
+// on the path would be, before anything changes. Gives false when a list on the path is one of
+// text.
+bool pathPositions(const value &old, pathTexts path, const envs &chain, const nameEntry *assigned,
+                   std::vector<std::size_t> &positions) {
+    bool elementsOnly = old.listPart() != nullptr;
+    value current = listOfVariable(old);
+    for (;;) {
+        // the whole index text is the term, so a range fails here as an integer
+        auto elements = toElements(current);
+        std::size_t at = checkedIndex(termToInt(path.next(), chain, assigned), elements.size());
+        positions.push_back(at);
+        if (path.atEnd()) return elementsOnly;
+        const value &element = elements[at];
+        elementsOnly = elementsOnly && element.tp() == valueType::typeList;
+        current = listOfElement(element, false);
+    }
+}
+
+// The list with the element at the end of the path replaced; each list on the path is copied
+// unless nothing else holds it.
+value replacedAlong(value list, std::span<const std::size_t> positions, value element) {
+    if (positions.size() > 1) {
+        checkStackRoom(); // one level of recursion per index of the path
+        value inner = elementToChange(list, positions[0]);
+        element =
+            elementOf(replacedAlong(std::move(inner), positions.subspan(1), std::move(element)));
+    }
+    return withElement(std::move(list), positions[0], std::move(element));
 }
 
 lookup failed(std::string_view format, std::string_view message, std::string_view detail) {
@@ -240,15 +360,7 @@ nameWithIndex toNameWithIndex(const value &val) {
 }
 
 std::int64_t toInt(const value &term, const envs &chain) {
-    if (isBareName(term.word())) {
-        lookup found = getValue("\"" + std::string(term.word()), chain);
-        // an unbound name is dropped: the term's own text then fails as an integer
-        if (found.error.empty()) {
-            if (found.val.tp() == valueType::typeNumber) return integralNumber(found.val.num());
-            return decimalInteger(unquoted(found.val));
-        }
-    }
-    return decimalInteger(unquoted(term));
+    return termToInt(unquoted(term), chain);
 }
 
 lookup getValue(std::string_view text, const envs &chain) {
@@ -259,47 +371,32 @@ lookup getValue(std::string_view text, const envs &chain) {
         return failed(msg::get, msg::nameNotFound, name);
     }
     if (!isNameWithIndexText(text)) return failed(msg::get, msg::invalidName, text);
-    nameWithIndex path = splitPath(text);
-    const value *found = findBinding(path.name, chain);
-    if (!found) return failed(msg::get, msg::nameNotFound, path.name);
-
-    std::string current = toString(*found);
-    for (const std::string &index : path.index) {
-        std::vector<std::string> elements = parseList(current).elements;
-        std::size_t colon = index.find(':');
-        if (colon == std::string::npos) {
-            std::string element = indexOfList(elements, termToInt(index, chain));
-            // an element comes back as word text, so it reads back as a word or a number
-            current = element[0] == '[' ? std::move(element) : "\"" + element;
-            continue;
-        }
-        std::string_view left = std::string_view(index).substr(0, colon);
-        std::string_view right = std::string_view(index).substr(colon + 1);
-        // left before right
-        std::int64_t first = left.empty() ? 0 : termToInt(left, chain);
-        std::int64_t end =
-            right.empty() ? static_cast<std::int64_t>(elements.size()) : termToInt(right, chain);
-        current = rangeOfList(elements, first, end);
-    }
-    return {rawValue(std::move(current)), {}};
+    pathTexts path(text);
+    const value *found = findBinding(path.name(), chain);
+    if (!found) return failed(msg::get, msg::nameNotFound, path.name());
+    return {readPath(*found, path, chain), {}};
 }
 
 lookup setValue(std::string_view text, value val, const envs &chain) {
     if (!isNameWithIndexText(text)) return failed(msg::set, msg::invalidName, text);
-    nameWithIndex path;
-    if (isNameText(text))
-        path.name = text.substr(1);
-    else
-        path = splitPath(text);
-    if (reservedRow(path.name) >= 0) return failed(msg::set, msg::nameReserved, path.name);
+    pathTexts path(text);
+    if (reservedRow(path.name()) >= 0) return failed(msg::set, msg::nameReserved, path.name());
 
     environ &current = *chain[0];
-    const nameEntry *name = intern(path.name);
-    if (!path.index.empty()) {
-        // removed before the index path is evaluated, so its terms cannot see the old value
-        std::optional<value> old = current.take(name);
-        if (!old) return failed(msg::set, msg::nameNotFound, path.name);
-        val = rawValue(assign(toString(*old), path.index, toString(val), chain));
+    const nameEntry *name = intern(path.name());
+    if (!path.atEnd()) {
+        const value *old = current.find(name);
+        if (!old) return failed(msg::set, msg::nameNotFound, path.name());
+        // every check comes first, so a failed assignment leaves the binding as it was
+        std::vector<std::size_t> positions;
+        bool elementsOnly = pathPositions(*old, path, chain, name, positions);
+        value element = elementOf(val);
+        // removed before the new value is built, so that a function it makes cannot capture it
+        value taken = std::move(*current.take(name));
+        if (elementsOnly && nestsAsElement(element))
+            val = replacedAlong(std::move(taken), positions, std::move(element));
+        else
+            val = rawValue(assign(toString(taken), splitPath(text).index, toString(val), chain));
     }
     val = toValue(std::move(val), chain[0]);
     current.set(name, val);

@@ -12,7 +12,7 @@ namespace {
 
 // A list as the user sees it: no space inside its brackets, escapes removed.
 std::string listForm(const value &val) {
-    std::string text = makeList(toElements(val));
+    std::string text = toString(val);
     std::string out;
     std::string_view previous;
     bool firstToken = true;
@@ -34,7 +34,7 @@ std::string listForm(const value &val) {
 std::string printedText(const value &val) {
     switch (val.tp()) {
     case valueType::typeWord:
-        return escapeWord(val.word().substr(1));
+        return escapeWord(wordChars(val));
     case valueType::typeList:
         return listForm(val);
     case valueType::typeNumber:

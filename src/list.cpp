@@ -2,27 +2,31 @@
 #include "list.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "error.h"
 
 namespace quill {
 
-std::string indexOfList(std::span<const std::string> list, std::int64_t index) {
-    auto length = static_cast<std::int64_t>(list.size());
-    if (index < 0 || index >= length) raise(msg::listIndex, {msg::indexOutOfBound, index, length});
-    return list[static_cast<std::size_t>(index)];
+std::size_t checkedIndex(std::int64_t index, std::size_t length) {
+    auto size = static_cast<std::int64_t>(length);
+    if (index < 0 || index >= size) raise(msg::listIndex, {msg::indexOutOfBound, index, size});
+    return static_cast<std::size_t>(index);
 }
 
-std::string rangeOfList(std::span<const std::string> list, std::int64_t index1,
-                        std::int64_t index2) {
-    auto length = static_cast<std::int64_t>(list.size());
+std::string indexOfList(std::span<const std::string> list, std::int64_t index) {
+    return list[checkedIndex(index, list.size())];
+}
+
+value rangeOfElements(value list, std::int64_t index1, std::int64_t index2) {
+    auto length = static_cast<std::int64_t>(toElements(list).size());
     // bounds before order
     if (index1 < 0 || index1 > length || index2 < 0 || index2 > length)
         raise(msg::listRange, {msg::indexOutOfBound, index1, index2, length});
     if (index1 > index2) raise(msg::listOrder, {msg::illegalRange, index1, index2});
-    return makeList(
-        list.subspan(static_cast<std::size_t>(index1), static_cast<std::size_t>(index2 - index1)));
+    return sliceOf(std::move(list), static_cast<std::size_t>(index1),
+                   static_cast<std::size_t>(index2));
 }
 
 std::string spliceList(std::span<const std::string> list, std::int64_t index, std::int64_t cnt,
@@ -41,20 +45,31 @@ std::string spliceList(std::span<const std::string> list, std::int64_t index, st
 
 namespace {
 
-// A list's elements, or any other value as the one element that is its element text.
-void appendElements(std::vector<std::string> &elements, const value &val) {
-    if (isList(val)) {
-        auto parts = toElements(val);
-        elements.insert(elements.end(), parts.begin(), parts.end());
-    } else {
-        elements.push_back(toString(val));
-    }
+// A list whose elements do not all keep their places in list text: built as text and read
+// back, as that text would be where it is converted.
+value listThroughText(std::span<const value> slots) {
+    std::vector<std::string> elements;
+    elements.reserve(slots.size());
+    for (const value &slot : slots)
+        elements.push_back(elementText(slot));
+    return rawValue(makeList(elements));
 }
 
-// A list element handed back on its own: a nested list stays list text, anything else becomes
-// word text again.
-std::string elementText(const std::string &element) {
-    return element.starts_with('[') ? element : '"' + element;
+// A list with one more element, the element text of val, at one end.
+value grownBy(value list, const value &val, listEnd side) {
+    value slot = elementOf(val);
+    if (nestsAsElement(slot)) return extended(std::move(list), {&slot, 1}, side);
+    auto elements = toElements(list);
+    std::vector<value> slots(elements.begin(), elements.end());
+    slots.insert(side == listEnd::front ? slots.begin() : slots.end(), std::move(slot));
+    return listThroughText(slots);
+}
+
+// The list of two elements, the element texts of val1 and val2.
+value pairOf(const value &val1, const value &val2) {
+    std::vector<value> slots{elementOf(val1), elementOf(val2)};
+    if (!nestsAsElement(slots[0]) || !nestsAsElement(slots[1])) return listThroughText(slots);
+    return listOfElements(std::move(slots));
 }
 
 // The checks of first, last, butfirst and butlast, in this order.
@@ -63,67 +78,76 @@ void checkTakeApart(const value &val, std::string_view context) {
     if (isEmpty(val)) raise(context, {msg::emptyWordOrList});
 }
 
-enum class edge : bool { front, back };
+// The word text of one character, converted; made once for each of the 256.
+value oneCharacter(char c) {
+    static const std::array<value, 256> words = [] {
+        std::array<value, 256> all;
+        for (std::size_t k = 0; k < all.size(); ++k)
+            all[k] = toValue(rawValue({'"', static_cast<char>(k)}), nullptr);
+        return all;
+    }();
+    return words[static_cast<unsigned char>(c)];
+}
 
 // The first or the last character of a word, or element of a list.
-value takeOne(const value &val, std::string_view context, edge side) {
+value takeOne(const value &val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
-        std::string_view text = val.word();
-        return rawValue({'"', side == edge::front ? text[1] : text.back()});
+        std::string_view chars = wordChars(val);
+        return oneCharacter(side == listEnd::front ? chars.front() : chars.back());
     }
     auto elements = toElements(val);
-    return rawValue(elementText(side == edge::front ? elements.front() : elements.back()));
+    return elementValue(side == listEnd::front ? elements.front() : elements.back());
 }
 
 // A word or list without its first or its last character or element.
-value dropOne(const value &val, std::string_view context, edge side) {
+value dropOne(value val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
-        std::string_view text = val.word();
-        std::string rest = side == edge::front ? '"' + std::string(text.substr(2))
-                                               : std::string(text.substr(0, text.size() - 1));
-        return rawValue(std::move(rest));
+        std::size_t length = wordChars(val).size();
+        return side == listEnd::front ? wordSlice(std::move(val), 1, length)
+                                      : wordSlice(std::move(val), 0, length - 1);
     }
-    auto elements = toElements(val);
-    return rawValue(
-        makeList(side == edge::front ? elements.subspan(1) : elements.first(elements.size() - 1)));
+    std::size_t length = toElements(val).size();
+    return side == listEnd::front ? sliceOf(std::move(val), 1, length)
+                                  : sliceOf(std::move(val), 0, length - 1);
 }
 
 } // namespace
 
 value opWord(const opContext &ctx) {
-    const value &val1 = ctx.arg[0];
+    value &val1 = ctx.arg[0];
     const value &val2 = ctx.arg[1];
     if (!isWord(val1) || isList(val2)) raise(msg::word, {msg::wordExpected});
-    return wordValue(std::string(val1.word()) + toString(val2));
+    if (isWord(val2)) return grownWord(std::move(val1), wordChars(val2));
+    return grownWord(std::move(val1), toString(val2));
 }
 
 value opSentence(const opContext &ctx) {
-    std::vector<std::string> elements;
-    appendElements(elements, ctx.arg[0]);
-    appendElements(elements, ctx.arg[1]);
-    return rawValue(makeList(elements));
+    value &val1 = ctx.arg[0];
+    value &val2 = ctx.arg[1];
+    if (isList(val1) && isList(val2)) return concatenated(std::move(val1), std::move(val2));
+    if (isList(val1)) return grownBy(std::move(val1), val2, listEnd::back);
+    if (isList(val2)) return grownBy(std::move(val2), val1, listEnd::front);
+    return pairOf(val1, val2);
 }
 
-value opList(const opContext &ctx) {
-    const std::string elements[] = {toString(ctx.arg[0]), toString(ctx.arg[1])};
-    return rawValue(makeList(elements));
-}
+value opList(const opContext &ctx) { return pairOf(ctx.arg[0], ctx.arg[1]); }
 
 value opJoin(const opContext &ctx) {
-    const value &val1 = ctx.arg[0];
+    value &val1 = ctx.arg[0];
     if (!isList(val1)) raise(msg::join, {msg::listExpected});
-    std::vector<std::string> elements;
-    appendElements(elements, val1);
-    elements.push_back(toString(ctx.arg[1]));
-    return rawValue(makeList(elements));
+    return grownBy(std::move(val1), ctx.arg[1], listEnd::back);
 }
 
-value opFirst(const opContext &ctx) { return takeOne(ctx.arg[0], msg::first, edge::front); }
-value opLast(const opContext &ctx) { return takeOne(ctx.arg[0], msg::last, edge::back); }
-value opButFirst(const opContext &ctx) { return dropOne(ctx.arg[0], msg::butFirst, edge::front); }
-value opButLast(const opContext &ctx) { return dropOne(ctx.arg[0], msg::butLast, edge::back); }
+value opFirst(const opContext &ctx) { return takeOne(ctx.arg[0], msg::first, listEnd::front); }
+value opLast(const opContext &ctx) { return takeOne(ctx.arg[0], msg::last, listEnd::back); }
+value opButFirst(const opContext &ctx) {
+    return dropOne(std::move(ctx.arg[0]), msg::butFirst, listEnd::front);
+}
+value opButLast(const opContext &ctx) {
+    return dropOne(std::move(ctx.arg[0]), msg::butLast, listEnd::back);
+}
 
 } // namespace quill

@@ -120,10 +120,20 @@ std::optional<double> readMagnitude(std::string_view text) {
     return num;
 }
 
+// Whether parseWord leaves the word text of these characters as it is.
+bool charsKeepEscapes(std::string_view chars) {
+    if (chars.empty()) return true;
+    if (chars[0] == '[') return false;
+    if (chars.back() != ']') return true;
+    std::size_t backslashes = 0;
+    for (std::size_t i = chars.size() - 1; i > 0 && chars[i - 1] == '\\'; --i)
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
 std::string_view textOf(const value &val) {
-    std::string_view text = val.word();
-    if (isWord(val)) text.remove_prefix(1);
-    return text;
+    if (isWord(val)) return wordChars(val);
+    return val.word();
 }
 
 std::optional<bool> boolOfText(std::string_view text) {
@@ -151,10 +161,6 @@ std::optional<double> numberOf(const value &val) {
     return parseNumber(textOf(val));
 }
 
-texts share(std::vector<std::string> parts) {
-    return std::make_shared<const std::vector<std::string>>(std::move(parts));
-}
-
 tokensRef shareTokens(std::vector<std::string> tokens) {
     return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr});
 }
@@ -177,13 +183,22 @@ environmentStore &environments() {
 } // namespace
 
 const nameEntry *intern(std::string_view name) {
+    // index paths and their terms intern the same few names again and again: the names met
+    // last are kept at hand by their length and ends, in front of the table of all
+    static std::array<const nameEntry *, 256> recent{};
+    std::size_t slot = name.empty() ? 0
+                                    : (name.size() * 31 + static_cast<unsigned char>(name[0]) * 7 +
+                                       static_cast<unsigned char>(name.back())) %
+                                          recent.size();
+    if (recent[slot] && recent[slot]->text == name) return recent[slot];
     static std::unordered_map<std::string_view, std::unique_ptr<nameEntry>> names;
     auto found = names.find(name);
-    if (found != names.end()) return found->second.get();
-    auto entry = std::make_unique<nameEntry>(nameEntry{std::string(name)});
-    const nameEntry *interned = entry.get();
-    names.emplace(interned->text, std::move(entry));
-    return interned;
+    if (found == names.end()) {
+        auto entry = std::make_unique<nameEntry>(nameEntry{std::string(name)});
+        found = names.emplace(entry->text, std::move(entry)).first;
+    }
+    recent[slot] = found->second.get();
+    return recent[slot];
 }
 
 namespace {
@@ -232,6 +247,8 @@ void freePending(pendingFrees &frees) {
     frees.freeing = false;
 }
 
+const std::string &listText(const listPayload &list);
+
 } // namespace
 
 void dropRef(const payload *p) {
@@ -266,12 +283,15 @@ const listPayload *value::listPart() const {
 
 std::string_view value::word() const {
     if (tp_ == valueType::typeList) return {};
-    if (const textPayload *text = textPart()) return text->text;
-    // an unconverted list literal: its text is the list's own
-    if (const listPayload *list = listPart()) {
-        if (!list->text) list->text = makeList(*list->list);
-        return *list->text;
+    if (const textPayload *text = textPart()) {
+        if (text->run && text->text.empty()) {
+            text->text = '"';
+            text->text.append(text->run->bytes.get() + text->from, text->to - text->from);
+        }
+        return text->text;
     }
+    // an unconverted list: its text is the list's own
+    if (const listPayload *list = listPart()) return listText(*list);
     return {};
 }
 
@@ -460,7 +480,6 @@ value rawValue(std::string text) {
 value emptyListValue() {
     static const value empty = [] {
         auto *list = new listPayload;
-        list->list = share({});
         list->split = shareTokens({"[", "]"});
         return value::ofPayload(valueType::typeList, list);
     }();
@@ -509,21 +528,32 @@ std::string makeList(std::span<const std::string> elements) {
     return out;
 }
 
-listParts parseList(std::string_view text) {
-    if (text.empty() || text[0] != '[') raise(msg::listWithText, {msg::listExpected, text});
-    listParts parts;
-    // one token more than there are spaces; sized once, as lists are split on every conversion
+namespace {
+
+// The tokens of a text cut at every single space, and where each begins.
+std::vector<std::string> splitAtSpaces(std::string_view text, std::vector<std::size_t> *starts) {
+    // one token more than there are spaces; sized once
     auto tokenCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
-    parts.tokens.reserve(tokenCount);
-    std::vector<std::size_t> starts;
-    starts.reserve(tokenCount);
+    std::vector<std::string> tokens;
+    tokens.reserve(tokenCount);
+    if (starts) starts->reserve(tokenCount);
     for (std::size_t start = 0;;) {
         std::size_t space = text.find(' ', start);
-        starts.push_back(start);
-        parts.tokens.emplace_back(text.substr(start, space - start));
+        if (starts) starts->push_back(start);
+        tokens.emplace_back(text.substr(start, space - start));
         if (space == std::string_view::npos) break;
         start = space + 1;
     }
+    return tokens;
+}
+
+} // namespace
+
+listParts parseList(std::string_view text) {
+    if (text.empty() || text[0] != '[') raise(msg::listWithText, {msg::listExpected, text});
+    listParts parts;
+    std::vector<std::size_t> starts;
+    parts.tokens = splitAtSpaces(text, &starts);
     // the first and the last token are never examined
     int depth = 0;
     std::size_t first = 1;
@@ -553,14 +583,88 @@ bool isNameText(std::string_view wordText) {
     return !wordText.empty() && wordText[0] == '"' && isBareName(wordText.substr(1));
 }
 
+namespace {
+
+// A word whose characters lie in a run.
+const textPayload *sharedChars(const value &val) {
+    const textPayload *text = val.textPart();
+    return text && text->run ? text : nullptr;
+}
+
+} // namespace
+
 bool isWord(const value &val) {
-    if (val.tp() == valueType::typeWord) return true;
+    if (val.tp() == valueType::typeWord || sharedChars(val)) return true;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '"';
 }
 
+std::string_view wordChars(const value &word) {
+    if (const textPayload *text = sharedChars(word))
+        return {text->run->bytes.get() + text->from, text->to - text->from};
+    return word.word().substr(1);
+}
+
+namespace {
+
+// A word of the characters [from, to) of run, in word's own payload when nothing else holds it.
+value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, valueType tp) {
+    const textPayload *text = word.textPart();
+    if (text && text->refs == 1 && text->run) {
+        auto *mine = const_cast<textPayload *>(text);
+        mine->text.clear();
+        mine->run = std::move(run);
+        mine->from = from;
+        mine->to = to;
+        return value::ofPayload(tp, mine);
+    }
+    return value::ofPayload(tp, new textPayload(std::move(run), from, to));
+}
+
+// A run of its own for characters, with room to grow.
+ref<byteRun> runOf(std::string_view chars, std::size_t room) {
+    ref<byteRun> run(new byteRun(std::max<std::size_t>(16, chars.size() + room)));
+    std::copy(chars.begin(), chars.end(), run->bytes.get());
+    run->hi = chars.size();
+    return run;
+}
+
+} // namespace
+
+value wordSlice(value word, std::size_t from, std::size_t to) {
+    std::string_view chars = wordChars(word).substr(from, to - from);
+    // the word its text converts to, or the text unconverted where that would differ
+    bool same = charsKeepEscapes(chars) && !parseNumber(chars);
+    valueType tp = same ? valueType::typeWord : valueType::typeUnknown;
+    const textPayload *text = sharedChars(word);
+    if (!text) return wordOver(std::move(word), runOf(chars, 0), 0, chars.size(), tp);
+    ref<byteRun> run = text->run;
+    std::size_t start = text->from;
+    return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
+}
+
+value grownWord(value word, std::string_view more) {
+    const textPayload *text = sharedChars(word);
+    if (text && text->to == text->run->hi && text->run->capacity - text->run->hi >= more.size()) {
+        byteRun &run = *text->run;
+        std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
+        run.hi += more.size();
+        ref<byteRun> shared = text->run;
+        std::size_t from = text->from, to = run.hi;
+        return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
+    }
+    // twice the room it needs, for the next characters
+    std::string_view chars = wordChars(word);
+    ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size());
+    std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
+    run->hi += more.size();
+    std::size_t to = run->hi;
+    return wordOver(std::move(word), std::move(run), 0, to, valueType::typeWord);
+}
+
 bool isList(const value &val) {
     if (val.tp() == valueType::typeList || val.listPart()) return true;
+    if (val.tp() == valueType::typeWord || sharedChars(val)) return false;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '[';
 }
@@ -589,96 +693,461 @@ bool toBool(const value &val) {
 }
 
 bool isEmpty(const value &val) {
-    if (val.tp() == valueType::typeWord) return val.word() == "\"";
-    if (val.tp() == valueType::typeList) return val.listPart()->list->empty();
+    if (val.tp() == valueType::typeWord) return wordChars(val).empty();
+    if (val.tp() == valueType::typeList) return toElements(val).empty();
     raise(msg::empty, {msg::wordOrListExpected});
 }
 
 bool isFunction(const value &val) {
     const listPayload *list = val.listPart();
-    return val.tp() == valueType::typeList && list && list->param;
+    return val.tp() == valueType::typeList && list && list->env;
 }
 
-std::span<const std::string> toElements(const value &list) { return *list.listPart()->list; }
+elementRun::elementRun(std::size_t size, std::size_t start)
+    : slots(nullptr), capacity(size), lo(start), hi(start) {
+    if (size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
+    // only the claimed slots hold values
+    slots = static_cast<value *>(::operator new(size * sizeof(value)));
+}
 
-const tokensRef &toTokens(const value &list) { return list.listPart()->split; }
+elementRun::~elementRun() {
+    std::destroy(slots + lo, slots + hi);
+    ::operator delete(slots);
+}
 
-std::span<const std::string> toParams(const value &func) { return *func.listPart()->param; }
+void dropRef(elementRun *run) { delete run; }
+
+listPayload::~listPayload() = default;
+
+namespace {
+
+const listPayload *nestedList(const value &slot) {
+    return slot.tp() == valueType::typeList ? slot.listPart() : nullptr;
+}
+
+// The element text of a slot that holds no list.
+void appendElementText(std::string &out, const value &slot) {
+    switch (slot.tp()) {
+    case valueType::typeNumber:
+        out += formatNumber(slot.num());
+        return;
+    case valueType::typeWord:
+        out += wordChars(slot);
+        return;
+    default:
+        out += slot.word(); // the element text itself
+        return;
+    }
+}
+
+// The list text of a list; nested lists are written from a stack of their own rather than by
+// recursion, as lists may nest a million deep.
+void appendListText(std::string &out, const listPayload &list) {
+    struct level {
+        const listPayload *list;
+        std::size_t next;
+    };
+    std::vector<level> open{{&list, list.from}};
+    out += '[';
+    while (!open.empty()) {
+        level &top = open.back();
+        if (top.next == top.list->to) {
+            out += " ]";
+            open.pop_back();
+            continue;
+        }
+        const value &slot = top.list->run->slots[top.next++];
+        out += ' ';
+        const listPayload *nested = nestedList(slot);
+        if (!nested) {
+            appendElementText(out, slot);
+        } else if (nested->text) {
+            out += *nested->text;
+        } else {
+            out += '[';
+            open.push_back({nested, nested->from});
+        }
+    }
+}
+
+const std::string &listText(const listPayload &list) {
+    if (!list.text) {
+        std::string out;
+        appendListText(out, list);
+        list.text = std::make_unique<const std::string>(std::move(out));
+    }
+    return *list.text;
+}
+
+bool keepsEscapes(std::string_view wordText) { return charsKeepEscapes(wordText.substr(1)); }
+
+value textSlot(std::string_view element) { return rawValue(std::string(element)); }
+
+// The slot of an element that is one token: a number whose number text it is, a word that
+// converts to itself, or else the text.
+value tokenSlot(std::string_view element) {
+    if (auto num = parseNumber(element)) {
+        if (formatNumber(*num) == element) return numberValue(*num);
+        return textSlot(element);
+    }
+    std::string wordText = "\"";
+    wordText += element;
+    if (element.starts_with('[') || !keepsEscapes(wordText)) return textSlot(element);
+    return wordValue(std::move(wordText));
+}
+
+// The parameters and body of a list of function shape: two elements that are lists, the first
+// of bare names. Only nested lists and element texts can begin with a bracket.
+std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
+    if (list.to - list.from != 2) return nullptr;
+    const value *slots = list.run->slots + list.from;
+    for (std::size_t k = 0; k < 2; ++k) {
+        bool bracket =
+            slots[k].tp() == valueType::typeList ||
+            (slots[k].tp() == valueType::typeUnknown && slots[k].word().starts_with('['));
+        if (!bracket) return nullptr;
+    }
+    std::vector<std::string> params = parseList(elementText(slots[0])).elements;
+    for (const auto &p : params)
+        if (!isBareName(p)) return nullptr;
+    auto parts = std::make_shared<functionParts>();
+    for (const auto &p : params)
+        parts->paramNames.push_back(intern(p));
+    parts->param = std::move(params);
+    parts->body = shareTokens(parseList(elementText(slots[1])).tokens);
+    return parts;
+}
+
+const functionParts *shapeOf(const listPayload &list) {
+    if (!list.shapeKnown) {
+        list.func = functionShape(list);
+        list.shapeKnown = true;
+    }
+    return list.func.get();
+}
+
+// A list as an operation gives it: unconverted when it has function shape.
+value listResult(value list) {
+    const listPayload *p = list.listPart();
+    if (shapeOf(*p)) return value::ofPayload(valueType::typeUnknown, p);
+    return list;
+}
+
+// A list of slots, in a run of their own.
+value buildList(std::vector<value> elements) {
+    auto *list = new listPayload;
+    value val = value::ofPayload(valueType::typeList, list);
+    if (!elements.empty()) {
+        auto *run = new elementRun(elements.size(), 0);
+        list->run = ref<elementRun>(run);
+        for (value &e : elements) {
+            list->textual = list->textual || !nestsAsElement(e);
+            new (run->slots + run->hi++) value(std::move(e));
+        }
+        list->to = run->hi;
+    }
+    return val;
+}
+
+// Takes over a list payload that only val holds, so it can be changed and handed on; null when
+// something else holds it.
+listPayload *owned(const value &val) {
+    const listPayload *list = val.listPart();
+    if (!list || list->refs != 1) return nullptr;
+    auto *mine = const_cast<listPayload *>(list);
+    // what was worked out from the old elements goes
+    mine->text.reset();
+    mine->split.reset();
+    mine->func.reset();
+    mine->shapeKnown = false;
+    mine->env.reset();
+    return mine;
+}
+
+// A list for the slots [from, to) of run: val's own payload when nothing else holds it.
+value listOver(value val, ref<elementRun> run, std::size_t from, std::size_t to, bool textual) {
+    listPayload *list = owned(val);
+    if (!list) {
+        list = new listPayload;
+        val = value::ofPayload(valueType::typeList, list);
+    }
+    list->run = std::move(run);
+    list->from = from;
+    list->to = to;
+    list->textual = textual;
+    return listResult(value::ofPayload(valueType::typeList, list));
+}
+
+// The list of a text cut from list text at a bracket of its own and closed by its match: its
+// brackets nest properly, so a stack of open lists builds it without recursion.
+value nestedOfText(std::string_view text) {
+    std::vector<std::vector<value>> open;
+    for (std::size_t start = 0;;) {
+        std::size_t space = text.find(' ', start);
+        std::string_view token = text.substr(start, space - start);
+        if (token == "[") {
+            open.emplace_back();
+        } else if (token == "]") {
+            value slot = buildList(std::move(open.back()));
+            open.pop_back();
+            if (open.empty()) return slot;
+            open.back().push_back(std::move(slot));
+        } else {
+            open.back().push_back(tokenSlot(token));
+        }
+        start = space + 1;
+    }
+}
+
+// The slot of one element as parseList cut it from list text.
+value slotOfText(std::string_view element) {
+    if (element.find(' ') == std::string_view::npos) return tokenSlot(element);
+    if (element.starts_with("[ ")) return nestedOfText(element);
+    return textSlot(element);
+}
+
+} // namespace
+
+std::span<const value> toElements(const value &list) {
+    const listPayload *p = list.listPart();
+    if (p->from == p->to) return {};
+    return {p->run->slots + p->from, p->to - p->from};
+}
+
+std::string elementText(const value &element) {
+    std::string out;
+    if (const listPayload *nested = nestedList(element))
+        out = listText(*nested);
+    else
+        appendElementText(out, element);
+    return out;
+}
+
+value elementValue(const value &element) {
+    switch (element.tp()) {
+    case valueType::typeList: {
+        const listPayload *nested = element.listPart();
+        if (shapeOf(*nested)) return value::ofPayload(valueType::typeUnknown, nested);
+        return element;
+    }
+    case valueType::typeUnknown: {
+        // an element text: list text as it stands, anything else read back as a word
+        std::string_view text = element.word();
+        if (text.starts_with('[')) return element;
+        std::string quoted = "\"";
+        quoted += text;
+        return rawValue(std::move(quoted));
+    }
+    default:
+        return element;
+    }
+}
+
+value elementOf(const value &val) {
+    switch (val.tp()) {
+    case valueType::typeNumber:
+        return val;
+    case valueType::typeBool: {
+        static const value yes = wordValue("\"true"), no = wordValue("\"false");
+        return val.b() ? yes : no;
+    }
+    case valueType::typeWord: {
+        std::string_view chars = wordChars(val);
+        if (charsKeepEscapes(chars) && !parseNumber(chars)) return val;
+        return tokenSlot(chars);
+    }
+    default:
+        break;
+    }
+    const listPayload *list = val.listPart();
+    // an element is only its text: a function's captured environment stays out of it
+    if (list->env) {
+        auto *plain = new listPayload;
+        value slot = value::ofPayload(valueType::typeList, plain);
+        plain->run = list->run;
+        plain->from = list->from;
+        plain->to = list->to;
+        plain->textual = list->textual;
+        return slot;
+    }
+    return value::ofPayload(valueType::typeList, list);
+}
+
+bool nestsAsElement(const value &element) {
+    switch (element.tp()) {
+    case valueType::typeList:
+        return !element.listPart()->textual;
+    case valueType::typeWord:
+        return wordChars(element).find(' ') == std::string_view::npos;
+    case valueType::typeUnknown: {
+        std::string_view text = element.word();
+        return text.find(' ') == std::string_view::npos && text != "[" && text != "]";
+    }
+    default:
+        return true;
+    }
+}
+
+value listOfElements(std::vector<value> elements) {
+    return listResult(buildList(std::move(elements)));
+}
+
+value sliceOf(value list, std::size_t from, std::size_t to) {
+    const listPayload *p = list.listPart();
+    if (from == to) return emptyListValue();
+    ref<elementRun> run = p->run;
+    std::size_t start = p->from;
+    bool textual = p->textual;
+    return listOver(std::move(list), std::move(run), start + from, start + to, textual);
+}
+
+value extended(value list, std::span<const value> elements, listEnd side) {
+    const listPayload *p = list.listPart();
+    std::size_t n = elements.size(), length = p->to - p->from;
+    bool textual = p->textual;
+    for (const value &e : elements)
+        textual = textual || !nestsAsElement(e);
+    elementRun *run = p->run.get();
+    if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
+        std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->hi);
+        run->hi += n;
+        std::size_t from = p->from, to = p->to + n;
+        return listOver(std::move(list), p->run, from, to, textual);
+    }
+    if (side == listEnd::front && run && p->from == run->lo && run->lo >= n) {
+        std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->lo - n);
+        run->lo -= n;
+        std::size_t from = p->from - n, to = p->to;
+        return listOver(std::move(list), p->run, from, to, textual);
+    }
+    // a run of its own, twice the size, most of the room at the end that grows
+    std::size_t total = length + n;
+    std::size_t capacity = std::max<std::size_t>(8, 2 * total);
+    std::size_t room = capacity - total;
+    std::size_t start = side == listEnd::back ? room / 4 : room - room / 4;
+    auto *fresh = new elementRun(capacity, start);
+    ref<elementRun> held(fresh);
+    auto own = toElements(list);
+    value *at = fresh->slots + start;
+    if (side == listEnd::front) at = std::uninitialized_copy(elements.begin(), elements.end(), at);
+    at = std::uninitialized_copy(own.begin(), own.end(), at);
+    if (side == listEnd::back) std::uninitialized_copy(elements.begin(), elements.end(), at);
+    fresh->hi = start + total;
+    return listOver(std::move(list), std::move(held), start, start + total, textual);
+}
+
+value concatenated(value front, value back) {
+    auto frontElements = toElements(front), backElements = toElements(back);
+    if (backElements.empty()) return sliceOf(std::move(front), 0, frontElements.size());
+    if (frontElements.empty()) return sliceOf(std::move(back), 0, backElements.size());
+    // grow whichever can grow in its own run, the front list first
+    const listPayload *f = front.listPart(), *b = back.listPart();
+    bool frontGrows = f->to == f->run->hi && f->run->capacity - f->run->hi >= backElements.size();
+    bool backGrows = b->from == b->run->lo && b->run->lo >= frontElements.size();
+    if (backGrows && !frontGrows) return extended(std::move(back), frontElements, listEnd::front);
+    return extended(std::move(front), backElements, listEnd::back);
+}
+
+value elementToChange(value &list, std::size_t k) {
+    const listPayload *p = list.listPart();
+    value &slot = p->run->slots[p->from + k];
+    if (p->refs == 1 && p->run->refs == 1) return std::move(slot);
+    return slot;
+}
+
+value withElement(value list, std::size_t k, value element) {
+    const listPayload *p = list.listPart();
+    bool textual = p->textual || !nestsAsElement(element);
+    if (p->run->refs == 1) {
+        if (listPayload *mine = owned(list)) {
+            mine->run->slots[mine->from + k] = std::move(element);
+            mine->textual = textual;
+            return listResult(std::move(list));
+        }
+    }
+    // a run of its own, exactly as long
+    auto own = toElements(list);
+    auto *copy = new elementRun(own.size(), 0);
+    ref<elementRun> held(copy);
+    std::uninitialized_copy(own.begin(), own.end(), copy->slots);
+    copy->hi = own.size();
+    copy->slots[k] = std::move(element);
+    return listOver(std::move(list), std::move(held), 0, own.size(), textual);
+}
+
+const tokensRef &toTokens(const value &list) {
+    const listPayload *p = list.listPart();
+    if (!p->split) p->split = shareTokens(splitAtSpaces(listText(*p), nullptr));
+    return p->split;
+}
+
+std::span<const std::string> toParams(const value &func) { return func.listPart()->func->param; }
 
 std::span<const nameEntry *const> toParamNames(const value &func) {
-    return *func.listPart()->paramNames;
+    return func.listPart()->func->paramNames;
 }
 
-const tokensRef &toBody(const value &func) { return func.listPart()->body; }
+const tokensRef &toBody(const value &func) { return func.listPart()->func->body; }
 
 const envRef &toCaptured(const value &func) { return func.listPart()->env; }
 
 namespace {
 
-// The list value of a list text: a plain list, or a function that has not yet captured an
-// environment.
-value listOfText(std::string_view text, valueType tp) {
+// The list of a list text, its tokens kept as they stand: a plain list, or a function that has
+// not yet captured an environment.
+value listOfText(std::string_view text) {
     listParts parts = parseList(text);
-    auto *list = new listPayload;
-    value val = value::ofPayload(tp, list);
-    bool functionShape =
-        parts.elements.size() == 2 && parts.elements[0][0] == '[' && parts.elements[1][0] == '[';
-    if (functionShape) {
-        std::vector<std::string> params = parseList(parts.elements[0]).elements;
-        for (const auto &p : params)
-            if (!isBareName(p)) functionShape = false;
-        if (functionShape) {
-            std::vector<const nameEntry *> names;
-            for (const auto &p : params)
-                names.push_back(intern(p));
-            list->paramNames = std::make_shared<const std::vector<const nameEntry *>>(names);
-            list->param = share(std::move(params));
-            list->body = shareTokens(parseList(parts.elements[1]).tokens);
-        }
-    }
-    list->list = share(std::move(parts.elements));
-    list->split = shareTokens(std::move(parts.tokens));
-    return val;
+    std::vector<value> elements;
+    elements.reserve(parts.elements.size());
+    for (const std::string &e : parts.elements)
+        elements.push_back(slotOfText(e));
+    value list = buildList(std::move(elements));
+    list.listPart()->split = shareTokens(std::move(parts.tokens));
+    return listResult(std::move(list));
 }
 
 // A function value of the shape of list that captures a fresh copy of env.
 value capture(const listPayload &shape, const envRef &env) {
     auto *func = new listPayload;
-    func->list = shape.list;
+    value val = value::ofPayload(valueType::typeList, func);
+    func->run = shape.run;
+    func->from = shape.from;
+    func->to = shape.to;
+    func->textual = shape.textual;
     func->split = shape.split;
-    func->param = shape.param;
-    func->paramNames = shape.paramNames;
-    func->body = shape.body;
+    func->func = shape.func;
+    func->shapeKnown = true;
     func->env = env ? env->copy() : newEnvironment();
-    return value::ofPayload(valueType::typeList, func);
+    return val;
 }
 
 } // namespace
 
-value listLiteral(std::string_view text) {
-    value val = listOfText(text, valueType::typeUnknown);
-    if (val.listPart()->param) return val;
-    return value::ofPayload(valueType::typeList, val.listPart());
-}
+value listLiteral(std::string_view text) { return listOfText(text); }
 
 value parseFunc(std::string_view text, const envRef &env) {
-    value val = listOfText(text, valueType::typeList);
-    const listPayload *list = val.listPart();
-    if (!list->param) return val;
+    value val = listOfText(text);
     // every conversion captures a fresh copy of the environment
-    return capture(*list, env);
+    if (val.tp() == valueType::typeUnknown) return capture(*val.listPart(), env);
+    return val;
 }
 
 value toValue(value val, const envRef &env) {
     if (val.tp() != valueType::typeUnknown) return val;
-    if (const listPayload *literal = val.listPart()) {
-        if (literal->param) return capture(*literal, env);
-        return value::ofPayload(valueType::typeList, literal);
+    if (const listPayload *list = val.listPart()) {
+        if (shapeOf(*list)) return capture(*list, env);
+        return value::ofPayload(valueType::typeList, list);
     }
-    std::string_view text = val.word();
     // numbers first: "12 is the number 12, not a word
     if (auto num = numberOf(val)) return numberValue(*num);
-    if (!text.empty() && text[0] == '"') return parseWord(text);
+    if (sharedChars(val) && charsKeepEscapes(wordChars(val)))
+        return value::ofPayload(valueType::typeWord, val.textPart());
+    std::string_view text = val.word();
+    if (!text.empty() && text[0] == '"') {
+        // a word text that its conversion keeps shares its bytes
+        if (keepsEscapes(text)) return value::ofPayload(valueType::typeWord, val.textPart());
+        return parseWord(text);
+    }
     if (!text.empty() && text[0] == '[') return parseFunc(text, env);
     if (auto b = boolOfText(text)) return boolValue(*b);
     raise(msg::value, {msg::valueExpected});
@@ -689,12 +1158,9 @@ std::string toString(const value &val) {
     case valueType::typeNumber:
         return formatNumber(val.num());
     case valueType::typeWord:
-        return std::string(val.word().substr(1));
-    case valueType::typeList: {
-        const listPayload *list = val.listPart();
-        if (!list->text) list->text = makeList(*list->list);
-        return *list->text;
-    }
+        return std::string(wordChars(val));
+    case valueType::typeList:
+        return listText(*val.listPart());
     case valueType::typeBool:
         return val.b() ? "true" : "false";
     case valueType::typeUnknown:

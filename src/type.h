@@ -61,20 +61,66 @@ struct payload : counted {
 };
 [[gnu::noinline]] void dropRef(const payload *p);
 
+// Characters shared by the words that are slices of them; as with list elements, the free bytes
+// beyond the claimed ones let one word grow at its end without a copy.
+struct byteRun : counted {
+    explicit byteRun(std::size_t size) : bytes(new char[size]), capacity(size) {}
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    std::size_t hi = 0; // the bytes claimed so far
+};
+inline void dropRef(byteRun *run) { delete run; }
+
+// A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
+// when first asked for.
 struct textPayload final : payload {
     explicit textPayload(std::string t) : payload(kind::text), text(std::move(t)) {}
-    std::string text;
+    textPayload(ref<byteRun> shared, std::size_t start, std::size_t end)
+        : payload(kind::text), run(std::move(shared)), from(start), to(end) {}
+    mutable std::string text;
+    ref<byteRun> run;
+    std::size_t from = 0, to = 0;
 };
 
+class value;
+
+// Element slots shared by the lists that are slices of them. A slot inside some list's range never
+// changes while another list can see it; the free slots beyond the claimed ones let one list grow
+// at either end without copying what it already holds.
+struct elementRun : counted {
+    elementRun(std::size_t capacity, std::size_t start);
+    elementRun(const elementRun &) = delete;
+    elementRun &operator=(const elementRun &) = delete;
+    ~elementRun();
+    value *slots;
+    std::size_t capacity;
+    std::size_t lo, hi; // the slots claimed so far
+};
+void dropRef(elementRun *run);
+
+// The parameters and body of a list of function shape.
+struct functionParts {
+    std::vector<std::string> param;
+    std::vector<const nameEntry *> paramNames; // the same, interned
+    tokensRef body;                            // tokens of the body, its outer brackets included
+};
+
+// A list: the slots [from, to) of a run. A slot holds a number, a word, a nested list, or the
+// element text itself where neither reads back as the same element.
 struct listPayload final : payload {
     listPayload() : payload(kind::list) {}
-    texts list;      // elements
-    tokensRef split; // every token of the list's text, outer brackets included
-    texts param;     // parameter names of a function; null for a plain list
-    std::shared_ptr<const std::vector<const nameEntry *>> paramNames; // the same, interned
-    tokensRef body; // tokens of a function's body, its outer brackets included
-    envRef env;     // the environment a function value captured
-    mutable std::optional<std::string> text; // the list text, built when first asked for
+    ~listPayload() override;
+    // an element keeps its place only in the list's own text at the top level, so the list
+    // nests in another one through its text
+    bool textual = false;
+    mutable bool shapeKnown = false; // func is worked out
+    ref<elementRun> run;             // null for no elements
+    std::size_t from = 0, to = 0;
+    mutable tokensRef split; // every token of the list's text, outer brackets included
+    // the function parts when it has function shape, worked out when first asked for
+    mutable std::shared_ptr<const functionParts> func;
+    envRef env;                                      // the environment a function value captured
+    mutable std::unique_ptr<const std::string> text; // the list text, built when first asked for
 };
 
 // One datum of the language: a tag and a number, a boolean or a counted payload, so copies are
@@ -387,6 +433,12 @@ struct listParts {
 
 // Tests and conversions.
 [[nodiscard]] bool isWord(const value &val);
+// The characters of a word, or of an unconverted word text: what follows the quote.
+[[nodiscard]] std::string_view wordChars(const value &word);
+// Words of a word's characters: from up to, not including, to; and with more characters added.
+// The result is the word, or unconverted where its conversion would change it.
+[[nodiscard]] value wordSlice(value word, std::size_t from, std::size_t to);
+[[nodiscard]] value grownWord(value word, std::string_view more);
 [[nodiscard]] bool isList(const value &val);
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
@@ -405,8 +457,35 @@ namespace detail {
 [[nodiscard]] bool toBool(const value &val);
 [[nodiscard]] bool isEmpty(const value &val);
 [[nodiscard]] bool isFunction(const value &val);
-// The elements of a list value.
-[[nodiscard]] std::span<const std::string> toElements(const value &list);
+
+// The elements of a list value, one slot each.
+[[nodiscard]] std::span<const value> toElements(const value &list);
+// The element text of a slot.
+[[nodiscard]] std::string elementText(const value &element);
+// A slot handed back on its own (first, last, an index path): the value its text converts to,
+// or the text itself, unconverted, where the conversion depends on where it happens.
+[[nodiscard]] value elementValue(const value &element);
+// The slot that stands for a typed value as one element of a list.
+[[nodiscard]] value elementOf(const value &val);
+// Whether a slot keeps its place when its list nests in another one; a list built of slots that
+// do not nests only through its text.
+[[nodiscard]] bool nestsAsElement(const value &element);
+// Lists built of slots: a list value, or unconverted when it has function shape, so that it
+// captures the environment it is converted in.
+[[nodiscard]] value listOfElements(std::vector<value> elements);
+// Elements from up to, not including, to.
+[[nodiscard]] value sliceOf(value list, std::size_t from, std::size_t to);
+enum class listEnd : bool { front, back };
+// The list with elements added at one end. The slots beyond that end of its run are used when
+// no other list has claimed them, so building a list one element at a time copies nothing.
+[[nodiscard]] value extended(value list, std::span<const value> elements, listEnd side);
+// The elements of both lists, front first.
+[[nodiscard]] value concatenated(value front, value back);
+// Element k of a list, to be changed and put back with withElement: taken out of the list when
+// nothing else holds the list or its run.
+[[nodiscard]] value elementToChange(value &list, std::size_t k);
+// The list with element k replaced, changed in place when nothing else holds the list or its run.
+[[nodiscard]] value withElement(value list, std::size_t k, value element);
 // The tokens of a list value's text, outer brackets included.
 [[nodiscard]] const tokensRef &toTokens(const value &list);
 // The parameter names and body tokens of a function value.

@@ -149,8 +149,10 @@ TEST(toValue, makesAFunctionOfAListOfFunctionShape) {
     ASSERT_TRUE(isFunction(func));
     EXPECT_EQ(strings(toParams(func).begin(), toParams(func).end()), (strings{"x", "y"}));
     EXPECT_EQ(toBody(func)->tokens, (strings{"[", "print", ":x", "]"}));
-    EXPECT_EQ(strings(toElements(func).begin(), toElements(func).end()),
-              (strings{"[ x y ]", "[ print :x ]"}));
+    strings elements;
+    for (const value &e : toElements(func))
+        elements.push_back(elementText(e));
+    EXPECT_EQ(elements, (strings{"[ x y ]", "[ print :x ]"}));
     EXPECT_EQ(toString(func), "[ [ x y ] [ print :x ] ]");
     // the function keeps a copy of the environment, not the environment itself
     env->set("a", numberValue(2));

@@ -13,7 +13,7 @@
 namespace {
 
 using quill::indexOfList;
-using quill::rangeOfList;
+using quill::rangeOfElements;
 using quill::spliceList;
 
 constexpr std::int64_t maxInt = std::numeric_limits<std::int64_t>::max();
@@ -49,32 +49,37 @@ TEST(listIndexing, indexOfList) {
         EXPECT_EQ(outcome([&] { return indexOfList(c.list, c.index); }), c.expected) << c.index;
 }
 
-TEST(listIndexing, rangeOfList) {
+TEST(listIndexing, rangeOfElements) {
+    const std::string abxyText = "[ a b [ x y ] ]", noneText = "[ ]";
     struct {
-        const std::vector<std::string> &list;
+        const std::string &list;
         std::int64_t index1, index2;
         std::string_view expected;
     } const cases[] = {
-        {abxy, 1, 3, "[ b [ x y ] ]"},
-        {abxy, 0, 3, "[ a b [ x y ] ]"},
-        {abxy, 0, 0, "[ ]"},
-        {abxy, 3, 3, "[ ]"},
-        {none, 0, 0, "[ ]"},
-        {abxy, 2, 1, "list: illegal range (2 : 1)"},
-        {abxy, 2, 5, "list: index out of bound (2 : 5 / 3)"},
+        {abxyText, 1, 3, "[ b [ x y ] ]"},
+        {abxyText, 0, 3, "[ a b [ x y ] ]"},
+        {abxyText, 0, 0, "[ ]"},
+        {abxyText, 3, 3, "[ ]"},
+        {noneText, 0, 0, "[ ]"},
+        {abxyText, 2, 1, "list: illegal range (2 : 1)"},
+        {abxyText, 2, 5, "list: index out of bound (2 : 5 / 3)"},
         // bounds are tested before order
-        {abxy, 5, 1, "list: index out of bound (5 : 1 / 3)"},
-        {abxy, -1, 2, "list: index out of bound (-1 : 2 / 3)"},
-        {abxy, 1, -1, "list: index out of bound (1 : -1 / 3)"},
-        {abxy, minInt, maxInt,
+        {abxyText, 5, 1, "list: index out of bound (5 : 1 / 3)"},
+        {abxyText, -1, 2, "list: index out of bound (-1 : 2 / 3)"},
+        {abxyText, 1, -1, "list: index out of bound (1 : -1 / 3)"},
+        {abxyText, minInt, maxInt,
          "list: index out of bound (-9223372036854775808 : 9223372036854775807 / 3)"},
-        {abxy, maxInt, minInt,
+        {abxyText, maxInt, minInt,
          "list: index out of bound (9223372036854775807 : -9223372036854775808 / 3)"},
-        {abxy, 0, maxInt, "list: index out of bound (0 : 9223372036854775807 / 3)"},
-        {none, 0, 1, "list: index out of bound (0 : 1 / 0)"},
+        {abxyText, 0, maxInt, "list: index out of bound (0 : 9223372036854775807 / 3)"},
+        {noneText, 0, 1, "list: index out of bound (0 : 1 / 0)"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(outcome([&] { return rangeOfList(c.list, c.index1, c.index2); }), c.expected)
+        EXPECT_EQ(outcome([&] {
+                      return quill::toString(
+                          rangeOfElements(quill::listLiteral(c.list), c.index1, c.index2));
+                  }),
+                  c.expected)
             << c.index1 << " : " << c.index2;
 }
 
