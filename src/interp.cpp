@@ -501,12 +501,14 @@ class machine final : public session {
             if (!source.Scan()) return false;
             std::string_view token = source.Text();
             if (token.empty() || token == "\n") return true;
+            dropEarlierResults(f);
             push(f, decode(token), token);
             return true;
         }
         std::size_t pos = f.pos;
         if (pos >= f.end) return false;
         const cell &c = f.code->cells[pos];
+        if (c.kind != cellKind::skip) dropEarlierResults(f);
         if (c.expr) {
             f.pos = pos + c.exprExtent;
             value result = evaluate(place{f.chain, f.tokens->tokens, f.returned}, *c.expr);
@@ -526,6 +528,16 @@ class machine final : public session {
         f.pos = pos + 1;
         push(f, c, f.tokens->tokens[pos]);
         return true;
+    }
+
+    // With no named item in f, nothing can take its items as arguments, and the next token
+    // gives a new top item, the frame's result should it end then: the items there are results
+    // nothing will read again. Letting them go at once lets the values they hold be changed in
+    // place by the next statement, and lets a last run or if take the frame over.
+    void dropEarlierResults(const frame &f) {
+        if (items_.size() > f.itemBase && names_.size() == f.nameBase &&
+            aside_.size() == f.asideBase)
+            items_.resize(f.itemBase);
     }
 
     // How many tokens the argument at position at of a list frame spans when it can be evaluated
