@@ -948,11 +948,35 @@ class machine final : public session {
             replace(caller, i, resultInPlace(body, code, chain, returned));
             return true;
         }
+        if (endsWithTheCall(caller, i)) {
+            // the callee runs in the caller's frame, whose result it then gives; still a
+            // nested run for the depth limit
+            items_.resize(caller.itemBase);
+            names_.resize(caller.nameBase);
+            countNestedRun();
+            ++caller.tails;
+            caller.returned = caller.inPass = caller.morePasses = caller.namedResult = false;
+            caller.epochSeen = wakeEpoch();
+            caller.chain = std::move(chain);
+            enter(caller, body, code, std::move(func));
+            return false;
+        }
         cutTo(i);
         frame &child = pushFrame();
         child.chain = std::move(chain);
         enter(child, body, code, std::move(func));
         return false;
+    }
+
+    // The call at position i is the last thing a function's frame does: all that waits below it
+    // is a return as the frame's lowest item, and no token follows. The frame would end with the
+    // call's result, and the return flag stops at a call either way.
+    bool endsWithTheCall(const frame &f, std::size_t i) const {
+        if (!f.code || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
+        if (names_.size() != f.nameBase + 1 || aside_.size() != f.asideBase) return false;
+        const namedItem &below = names_.back();
+        return below.pos == f.itemBase && below.kind >= 0 &&
+               !reserved[static_cast<std::size_t>(below.kind)].fn;
     }
 
     // Points f at the start of a list's tokens; holder keeps them alive.
