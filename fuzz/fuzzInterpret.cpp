@@ -1,21 +1,63 @@
 // Fuzz target: any bytes as a script; the run must end in a result or a reported error.
+// Each input runs in the same fresh temporary directory, emptied afterwards, so save and load
+// touch nothing else and no input sees the files of another.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "error.h"
 #include "interp.h"
 #include "scan.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    auto global = quill::newGlobalEnvironment();
-    quill::envs chain{global, nullptr, global};
-    quill::scanProvider source =
-        quill::scanProvider::overText(std::string(reinterpret_cast<const char *>(data), size));
-    try {
-        (void)quill::interpret(source, chain);
-    } catch (const quill::error &) {
-        // a reported error is a good end
+namespace {
+
+std::string workDirectory;
+
+void removeWorkFiles() {
+    DIR *dir = ::opendir(".");
+    if (!dir) return;
+    while (const dirent *entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") (void)::unlink(name.c_str());
     }
+    ::closedir(dir);
+}
+
+void removeWorkDirectory() {
+    removeWorkFiles();
+    (void)::rmdir(workDirectory.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char pattern[] = "/tmp/fuzzInterpret.XXXXXX";
+    if (!::mkdtemp(pattern) || ::chdir(pattern) != 0) std::abort();
+    workDirectory = pattern;
+    std::atexit(removeWorkDirectory);
+    // printed text goes nowhere, and writing it never fails
+    int sink = ::open("/dev/null", O_WRONLY);
+    if (sink < 0 || ::dup2(sink, STDOUT_FILENO) < 0) std::abort();
+    ::close(sink);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    {
+        auto global = quill::newGlobalEnvironment();
+        quill::envs chain{global, nullptr, global};
+        quill::scanProvider source =
+            quill::scanProvider::overText(std::string(reinterpret_cast<const char *>(data), size));
+        try {
+            (void)quill::interpret(source, chain);
+        } catch (const quill::error &) {
+            // a reported error is a good end
+        }
+    }
+    removeWorkFiles();
     return 0;
 }
