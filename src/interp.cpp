@@ -884,7 +884,11 @@ class machine final : public session {
 #ifdef QUILL_STEP_BUDGET
     std::uint64_t steps_ = 0;
 #endif
+#ifdef QUILL_STEP_BUDGET
+    static constexpr std::size_t reservedItems = 0; // fuzzing starts a machine for every input
+#else
     static constexpr std::size_t reservedItems = std::size_t{1} << 22;
+#endif
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
