@@ -5,6 +5,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quill {
@@ -100,8 +101,9 @@ class tempFile {
     int fd_ = -1;
 };
 
-} // namespace
-
+// How saving goes for a file that is there (or not), from what stat tells of it and whether
+// it opens for writing, which is what writing it in place would need.
+enum class saveWay { create, replace, refuse };
 saveWay chooseSaveWay(const struct stat *existing, bool opensForWriting) {
     if (!existing) return saveWay::create;
     // a directory, a device or a pipe is no workspace file; replacing a file with other hard
@@ -110,6 +112,8 @@ saveWay chooseSaveWay(const struct stat *existing, bool opensForWriting) {
         return saveWay::refuse;
     return saveWay::replace;
 }
+
+} // namespace
 
 bool replaceFile(const std::string &path, std::string_view text) {
     std::optional<std::string> target = finalTarget(path);
