@@ -20,7 +20,7 @@ char buffer[bufferSize];
 // The bytes of buffer that are ready to go out. A signal handler may read it on any thread.
 std::atomic<std::size_t> held{0};
 bool lineBuffered = false;
-bool givenUp = false; // a write failed: the output is lost, later text is dropped
+std::atomic<bool> givenUp{false}; // a write failed: the output is lost, later text is dropped
 
 // Who writes the buffer out: the program, or a signal handler that then ends the process. The
 // program never waits for a handler, and a handler that finds the program writing leaves the
