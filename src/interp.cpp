@@ -883,8 +883,6 @@ class machine final : public session {
     std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place
 #ifdef QUILL_STEP_BUDGET
     std::uint64_t steps_ = 0;
-#endif
-#ifdef QUILL_STEP_BUDGET
     static constexpr std::size_t reservedItems = 0; // fuzzing starts a machine for every input
 #else
     static constexpr std::size_t reservedItems = std::size_t{1} << 22;
