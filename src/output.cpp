@@ -22,9 +22,9 @@ std::atomic<std::size_t> held{0};
 bool lineBuffered = false;
 std::atomic<bool> givenUp{false}; // a write failed: the output is lost, later text is dropped
 
-// Who writes the buffer out: the program, or a signal handler that then ends the process. The
-// program never waits for a handler, and a handler that finds the program writing leaves the
-// signal pending for the program to act on when it is done.
+// Who writes the buffer out: the program, or a signal handler that then ends the process. A
+// handler never waits: finding the program writing, it leaves the signal pending for the program
+// to act on when it is done. The program waits only for a handler, which ends the process.
 enum writerKind : int { nobody, program, handler };
 std::atomic<int> writer{nobody};
 std::atomic<int> pendingSignal{0};
