@@ -35,8 +35,11 @@ void removeWorkDirectory() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char pattern[] = "/tmp/fuzzInterpret.XXXXXX";
-    if (!::mkdtemp(pattern) || ::chdir(pattern) != 0) std::abort();
+    // in memory where there is room for it: a program that saves in a loop then spends its step
+    // budget in moments, not in waiting for a disk to sync
+    std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    pattern += "/fuzzInterpret.XXXXXX";
+    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) std::abort();
     workDirectory = pattern;
     std::atexit(removeWorkDirectory);
     // printed text goes nowhere, and writing it never fails
