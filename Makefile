@@ -49,17 +49,25 @@ bench: build
 	python3 bench/run.py --quill $(QUILL) --runs $(RUNS) --timeout $(TIMEOUT) --memlimit $(MEMLIMIT) \
 	    --only "$(ONLY)"
 
-# The fuzz target, built with clang, libFuzzer and the sanitizers.
+# The fuzz targets, built with clang, libFuzzer and the sanitizers: the whole interpreter on a
+# script, number text, and the tokenizer fed in chunks.
+FUZZ_TARGETS = fuzzInterpret fuzzNumberText fuzzTokenizer
 fuzz-build:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE=ON \
 	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF -DQUILL_WERROR=$(WERROR) > /dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
-# Fuzzes for FUZZ_SECONDS in build-fuzz/run, starting from the script tests and examples.
+# Fuzzes each target for FUZZ_SECONDS, starting from the script tests and examples; the inputs
+# it keeps go to build-fuzz/corpus/<target>, a crash to build-fuzz/. Paths are absolute: the
+# interpreter's target runs in a temporary directory of its own.
 fuzz: fuzz-build
-	mkdir -p build-fuzz/run/corpus
-	cd build-fuzz/run && ../fuzzInterpret -dict=../../fuzz/quill.dict -max_total_time=$(FUZZ_SECONDS) \
-	    -timeout=60 -close_fd_mask=1 corpus ../../tests/script ../../examples
+	for target in $(FUZZ_TARGETS); do \
+	    mkdir -p build-fuzz/corpus/$$target && \
+	    build-fuzz/$$target -dict=$(CURDIR)/fuzz/quill.dict -max_total_time=$(FUZZ_SECONDS) \
+	        -timeout=30 -close_fd_mask=1 -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	        $(CURDIR)/build-fuzz/corpus/$$target $(CURDIR)/tests/script $(CURDIR)/examples \
+	        || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

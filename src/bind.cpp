@@ -1,17 +1,12 @@
 // Environments: lookup and assignment with index paths, namespace commands, workspace files.
 #include "bind.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ctrl.h"
 #include "error.h"
+#include "files.h"
 #include "interp.h"
 #include "list.h"
 #include "scan.h"
@@ -262,76 +257,6 @@ std::string workspaceText(const environ &env) {
         text += '\n';
     });
     return text;
-}
-
-mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A temporary file beside the target; removed unless it has been renamed over the target.
-class tempFile {
-  public:
-    explicit tempFile(std::string_view target) : path_("." + std::string(target) + ".XXXXXX") {
-        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-        if (fd_ < 0) path_.clear();
-    }
-    tempFile(const tempFile &) = delete;
-    tempFile &operator=(const tempFile &) = delete;
-    ~tempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-
-    bool writeAll(std::string_view text, mode_t mode) {
-        if (fd_ < 0 || ::fchmod(fd_, mode) != 0) return false;
-        while (!text.empty()) {
-            ssize_t written = ::write(fd_, text.data(), text.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return false;
-            text.remove_prefix(static_cast<std::size_t>(written));
-        }
-        // on disk before the rename, so a crash cannot leave an empty workspace behind
-        if (::fsync(fd_) != 0) return false;
-        int closed = ::close(fd_);
-        fd_ = -1;
-        return closed == 0;
-    }
-
-    bool renameTo(const std::string &target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-  private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-// Replaces the file whole or leaves the old one untouched.
-bool replaceFile(const std::string &path, std::string_view text) {
-    struct stat info {};
-    // an existing file keeps its permission bits; a directory makes the rename below fail
-    mode_t mode = ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : newFileMode();
-    tempFile temp(path);
-    return temp.writeAll(text, mode) && temp.renameTo(path);
-}
-
-bool readFile(const std::string &path, std::string &text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ::close(fd);
-            return got == 0;
-        }
-        text.append(buf, static_cast<std::size_t>(got));
-    }
 }
 
 } // namespace

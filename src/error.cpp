@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <new>
 
 namespace quill {
 
@@ -42,6 +43,31 @@ std::string fillMessage(std::string_view format, std::initializer_list<messageAr
 
 void raise(std::string_view format, std::initializer_list<messageArg> args) {
     throw error{fillMessage(format, args)};
+}
+
+std::string failureText(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const error &e) {
+        return e.text;
+    } catch (const std::bad_alloc &) {
+        return std::string(msg::outOfMemory);
+    } catch (const std::exception &e) {
+        return fillMessage(msg::internal, {msg::unexpectedException, e.what()});
+    } catch (...) {
+        return fillMessage(msg::internal, {msg::unexpectedException, "not a standard exception"});
+    }
+}
+
+std::string failureReport(const std::exception_ptr &failure) {
+    std::string report = "panic: " + failureText(failure) + "\n";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const error &e) {
+        report += e.detail;
+    } catch (...) {
+    }
+    return report;
 }
 
 } // namespace quill

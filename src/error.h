@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ using messageArg = std::variant<std::string_view, std::int64_t, double>;
 
 [[noreturn]] void raise(std::string_view format, std::initializer_list<messageArg> args = {});
 
+// What main reports for anything thrown out of a run: an error's own text, and a message of the
+// same form for any other exception.
+[[nodiscard]] std::string failureText(const std::exception_ptr &failure);
+// The whole report on standard error: the panic line, then an error's lines after it.
+[[nodiscard]] std::string failureReport(const std::exception_ptr &failure);
+
 // The formats, by subject, and the messages that fill them.
 namespace msg {
 inline constexpr std::string_view name = "name: %s";
@@ -43,6 +50,7 @@ inline constexpr std::string_view value = "value: %s";
 inline constexpr std::string_view string = "string: %s";
 inline constexpr std::string_view script = "script: %s (%s)";
 inline constexpr std::string_view input = "input: %s";
+inline constexpr std::string_view output = "output: %s";
 inline constexpr std::string_view get = "get: %s (%s)";
 inline constexpr std::string_view set = "set: %s (%s)";
 inline constexpr std::string_view integer = "int: %s";
@@ -65,6 +73,7 @@ inline constexpr std::string_view first = "first: %s";
 inline constexpr std::string_view last = "last: %s";
 inline constexpr std::string_view butFirst = "butfirst: %s";
 inline constexpr std::string_view butLast = "butlast: %s";
+inline constexpr std::string_view internal = "internal: %s (%s)";
 
 inline constexpr std::string_view invalidName = "invalid name";
 inline constexpr std::string_view invalidNumber = "invalid number";
@@ -80,13 +89,17 @@ inline constexpr std::string_view indexOutOfBound = "index out of bound";
 inline constexpr std::string_view illegalRange = "illegal range";
 inline constexpr std::string_view fileError = "file error";
 inline constexpr std::string_view readError = "read error";
+inline constexpr std::string_view writeError = "write error";
 inline constexpr std::string_view nameNotFound = "name not found";
 inline constexpr std::string_view nameReserved = "name reserved";
 inline constexpr std::string_view nestingTooDeep = "nesting too deep";
+inline constexpr std::string_view stepBudgetSpent = "step budget spent"; // fuzzing builds only
 inline constexpr std::string_view unexpectedEnd = "unexpected end of input";
 inline constexpr std::string_view divisionByZero = "division by zero";
 inline constexpr std::string_view negativeSquareRoot = "negative square root";
 inline constexpr std::string_view illegalOperandType = "illegal operand type";
+inline constexpr std::string_view outOfMemory = "out of memory";
+inline constexpr std::string_view unexpectedException = "unexpected exception";
 } // namespace msg
 
 } // namespace quill

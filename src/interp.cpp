@@ -447,6 +447,10 @@ class machine final : public session {
 
     runResult runUntil(std::size_t floor) {
         for (;;) {
+#ifdef QUILL_STEP_BUDGET
+            // a fuzzed program that runs long ends early instead of timing out
+            if (++steps_ > QUILL_STEP_BUDGET) raise(msg::stack, {msg::stepBudgetSpent});
+#endif
             frame &f = top();
             if (f.inPass) {
                 reduce();
@@ -1120,7 +1124,12 @@ class machine final : public session {
     std::size_t depth_ = 0;      // frames in use
     frame *top_ = nullptr;       // the last of them
     std::size_t nestedRuns_ = 0; // the runs they hold: one each, and one per list run in place
+#ifdef QUILL_STEP_BUDGET
+    std::uint64_t steps_ = 0;
+    static constexpr std::size_t reservedItems = 0; // fuzzing starts a machine for every input
+#else
     static constexpr std::size_t reservedItems = std::size_t{1} << 22;
+#endif
     std::vector<value> items_;
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position

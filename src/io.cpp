@@ -1,9 +1,8 @@
 // Console operations: print, read and readlist.
 #include "io.h"
 
-#include <cstdio>
-
 #include "error.h"
+#include "output.h"
 #include "scan.h"
 
 namespace quill {
@@ -48,8 +47,9 @@ std::string printedText(const value &val) {
 value opPrint(const opContext &ctx) {
     std::string line = printedText(ctx.arg[0]);
     line += '\n';
-    // buffered; flushed before the input is read, at an error and at the end of the run
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    // buffered; written out before the input is read, at an error, on a signal that ends the
+    // run and at its end
+    writeOutput(line);
     return ctx.arg[0];
 }
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <unistd.h>
 
 #include "error.h"
+#include "output.h"
 
 namespace quill {
 
@@ -83,7 +83,7 @@ void streamTokenizer::readMore() {
     pos_ = 0;
     std::size_t held = buf_.size();
     buf_.resize(held + chunkSize);
-    std::fflush(stdout); // whoever feeds the input may wait for what was printed
+    flushOutput(); // whoever feeds the input may wait for what was printed
     ssize_t got;
     do {
         got = ::read(fd_, buf_.data() + held, chunkSize);

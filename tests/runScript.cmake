@@ -4,6 +4,9 @@
 #   <case>.err          first line of standard error (present: exit status 2; absent: status 0)
 #   <case>.in           standard input (absent: empty)
 #   <case>.files/       files copied into the directory before the run
+#   <case>.pre.cmake    steps run before the run, with WORK set to the directory
+#   <case>.launch       how launch.sh runs the program: its mode and argument on one line
+#   <case>.status       the exit status expected instead, as a shell shows it
 #   <case>.post.cmake   checks run afterwards, with WORK set to the directory
 # A case whose name begins with "stdin" is fed to standard input with no script argument.
 get_filename_component(dir ${CASE} DIRECTORY)
@@ -16,6 +19,9 @@ if(EXISTS ${base}.files)
   file(COPY ${base}.files/ DESTINATION ${WORK})
 endif()
 configure_file(${CASE} ${WORK}/prog.quill COPYONLY)
+if(EXISTS ${base}.pre.cmake)
+  include(${base}.pre.cmake)
+endif()
 
 set(input ${WORK}/.stdin)
 if(EXISTS ${base}.in)
@@ -29,7 +35,14 @@ if(stem MATCHES "^stdin")
   set(args "")
 endif()
 
-execute_process(COMMAND ${QUILL} ${args}
+set(launcher "")
+if(EXISTS ${base}.launch)
+  file(STRINGS ${base}.launch launch LIMIT_COUNT 1)
+  separate_arguments(launch)
+  set(launcher sh ${CMAKE_CURRENT_LIST_DIR}/launch.sh ${launch} --)
+endif()
+
+execute_process(COMMAND ${launcher} ${QUILL} ${args}
                 WORKING_DIRECTORY ${WORK}
                 INPUT_FILE ${input}
                 OUTPUT_FILE ${WORK}/.stdout
@@ -52,22 +65,24 @@ endif()
 
 file(READ ${WORK}/.stderr errText)
 string(REGEX REPLACE "\n.*" "" errLine "${errText}")
+set(expectedStatus 0)
+if(EXISTS ${base}.err)
+  set(expectedStatus 2)
+endif()
+if(EXISTS ${base}.status)
+  file(STRINGS ${base}.status expectedStatus LIMIT_COUNT 1)
+endif()
+if(NOT status EQUAL expectedStatus)
+  string(APPEND failures "exit status ${status}, expected ${expectedStatus}\n")
+endif()
 if(EXISTS ${base}.err)
   file(READ ${base}.err expectedErr)
   string(REGEX REPLACE "\n.*" "" expectedErr "${expectedErr}")
-  if(NOT status EQUAL 2)
-    string(APPEND failures "exit status ${status}, expected 2\n")
-  endif()
   if(NOT errLine STREQUAL expectedErr)
     string(APPEND failures "standard error: '${errLine}'\n      expected: '${expectedErr}'\n")
   endif()
-else()
-  if(NOT status EQUAL 0)
-    string(APPEND failures "exit status ${status}, expected 0\n")
-  endif()
-  if(NOT errText STREQUAL "")
-    string(APPEND failures "unexpected standard error: '${errText}'\n")
-  endif()
+elseif(NOT errText STREQUAL "")
+  string(APPEND failures "unexpected standard error: '${errText}'\n")
 endif()
 
 if(EXISTS ${base}.post.cmake)

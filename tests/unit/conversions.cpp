@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "error.h"
@@ -330,6 +334,24 @@ TEST(errorText, writesNumbersWithSixDecimals) {
     for (auto [num, text] : cases)
         EXPECT_EQ(formatFixed(num), text) << text;
     EXPECT_EQ(formatFixed(1.7976931348623157e308).size(), 309u + 7u);
+}
+
+// Whatever ends a run is reported in the form of an error text, never left to abort the process.
+TEST(errorText, reportsAnyException) {
+    struct {
+        std::exception_ptr failure;
+        std::string_view text;
+    } const cases[] = {
+        {std::make_exception_ptr(error{"get: name not found (x)"}), "get: name not found (x)"},
+        {std::make_exception_ptr(std::bad_alloc()), "out of memory"},
+        {std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+         "internal: unexpected exception (basic_string::_M_create)"},
+        {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error))),
+         "internal: unexpected exception (Input/output error)"},
+        {std::make_exception_ptr(42), "internal: unexpected exception (not a standard exception)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(failureText(c.failure), c.text);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "error.h"
 #include "interp.h"
+#include "output.h"
 #include "scan.h"
 
 namespace {
@@ -208,6 +209,7 @@ TEST(tokens, emptyListTokenIsSkippedButReadTakesIt) {
     envs chain{global, nullptr, global};
     testing::internal::CaptureStdout();
     runResult result = interpret(source, chain);
+    flushOutput(); // print's buffer is not stdio's
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "true\n[ a ]\n");
     EXPECT_FALSE(result.returned);
 }

@@ -1,0 +1,18 @@
+// Whole-file reads and writes of workspace files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+// Writes text as the whole file at path, through symbolic links, replacing the old file at once
+// or leaving it as it was. A file that writing in place could not write (no permission, not a
+// regular file), or one with other hard links, which replacing would part from it, is refused.
+// False when it is not written.
+[[nodiscard]] bool replaceFile(const std::string &path, std::string_view text);
+
+// The whole file at path; false when it cannot be read.
+[[nodiscard]] bool readFile(const std::string &path, std::string &text);
+
+} // namespace quill

@@ -1,0 +1,22 @@
+// Standard output: what print writes, held in a buffer of our own so that it can be written out
+// with write(2) from a signal handler, and so that a failed write is noticed.
+#pragma once
+
+#include <string_view>
+
+namespace quill {
+
+// Buffers by line when standard output is a terminal and in blocks otherwise; gives closed
+// standard descriptors a stand-in that fails as they would, so no file opened later takes their
+// place; on SIGINT, SIGTERM and SIGHUP (unless ignored) writes out the buffer, then ends the
+// process as the signal would.
+void setUpOutput();
+
+// Appends text to standard output, writing it out as the buffering asks.
+void writeOutput(std::string_view text);
+
+// Writes out what the buffer holds. A closed pipe ends the process as SIGPIPE does; any other
+// failed write raises the output error, and later output is dropped.
+void flushOutput();
+
+} // namespace quill

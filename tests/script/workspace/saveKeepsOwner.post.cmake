@@ -1,0 +1,11 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fileChecks.cmake)
+execute_process(COMMAND stat -c %U:%G ${WORK}/ws OUTPUT_VARIABLE owner
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT owner STREQUAL expectedOwner)
+  string(APPEND failures "ws belongs to ${owner}, expected ${expectedOwner}\n")
+endif()
+file(READ ${WORK}/ws saved)
+if(NOT saved STREQUAL "make \"pi 3.14159\nmake \"x 1\n")
+  string(APPEND failures "ws holds '${saved}'\n")
+endif()
+expectEntries(ws)

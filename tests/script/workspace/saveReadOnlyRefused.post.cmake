@@ -1,0 +1,7 @@
+include(${CMAKE_CURRENT_LIST_DIR}/fileChecks.cmake)
+file(READ ${WORK}/ro kept)
+if(NOT kept STREQUAL "make \"old 1\n")
+  string(APPEND failures "the read-only file now holds '${kept}'\n")
+endif()
+expectMode(ro 444)
+expectEntries(ro)
