@@ -785,7 +785,21 @@ value textSlot(std::string_view element) { return rawValue(std::string(element))
 
 // The slot of an element that is one token: a number whose number text it is, a word that
 // converts to itself, or else the text.
+// An integer of at most six digits, without leading zeros, is the text it formats to: the
+// common element is then read without formatting it back.
+std::optional<double> shortIntegerOf(std::string_view text) {
+    std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 6 || digits[0] == '0') return std::nullopt;
+    double num = 0;
+    for (char c : digits) {
+        if (!isDigit(c)) return std::nullopt;
+        num = num * 10 + (c - '0');
+    }
+    return text.size() == digits.size() ? num : -num;
+}
+
 value tokenSlot(std::string_view element) {
+    if (auto num = shortIntegerOf(element)) return numberValue(*num);
     if (auto num = parseNumber(element)) {
         if (formatNumber(*num) == element) return numberValue(*num);
         return textSlot(element);
