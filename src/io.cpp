@@ -80,7 +80,7 @@ value opReadList(const opContext &ctx) {
         quoted += token;
         elements.emplace_back(parseWord(quoted).word().substr(1));
     }
-    return rawValue(makeList(elements));
+    return listOfElementTexts(elements);
 }
 
 } // namespace quill

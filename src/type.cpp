@@ -1139,6 +1139,20 @@ value capture(const listPayload &shape, const envRef &env) {
 
 value listLiteral(std::string_view text) { return listOfText(text); }
 
+value listOfElementTexts(std::span<const std::string> elements) {
+    // elements without spaces or brackets are the elements the list text splits back into
+    auto plain = [](const std::string &e) {
+        return !e.empty() && e.find_first_of(" []") == std::string::npos;
+    };
+    if (elements.empty() || !std::all_of(elements.begin(), elements.end(), plain))
+        return listOfText(makeList(elements));
+    std::vector<value> slots;
+    slots.reserve(elements.size());
+    for (const std::string &e : elements)
+        slots.push_back(tokenSlot(e));
+    return listResult(buildList(std::move(slots)));
+}
+
 value parseFunc(std::string_view text, const envRef &env) {
     value val = listOfText(text);
     // every conversion captures a fresh copy of the environment

@@ -412,6 +412,9 @@ using handler = value (*)(const opContext &);
 [[nodiscard]] value parseWord(std::string_view token);
 [[nodiscard]] std::string escapeWord(std::string_view text);
 [[nodiscard]] std::string makeList(std::span<const std::string> elements);
+// The list value whose text makeList(elements) would be, built without writing that text out
+// when the elements allow it.
+[[nodiscard]] value listOfElementTexts(std::span<const std::string> elements);
 
 struct listParts {
     std::vector<std::string> elements;
