@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -506,7 +507,7 @@ class machine final : public session {
             std::string_view token = source.Text();
             if (token.empty() || token == "\n") return true;
             dropEarlierResults(f);
-            push(f, decode(token), token);
+            push(f, streamCell(token), token);
             return true;
         }
         std::size_t pos = f.pos;
@@ -1135,6 +1136,24 @@ class machine final : public session {
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
     scanProvider noSource_;
     nestedRun nested_; // what an operation asks for; startNested empties it
+
+    // Cells of stream tokens by their text: a script repeats its names and numbers, and
+    // decoding a token interns its name and copies its text. Emptied when it grows too big.
+    struct textHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, cell, textHash, std::equal_to<>> streamCells_;
+    static constexpr std::size_t mostStreamCells = 4096;
+
+    const cell &streamCell(std::string_view token) {
+        auto found = streamCells_.find(token);
+        if (found != streamCells_.end()) return found->second;
+        if (streamCells_.size() >= mostStreamCells) streamCells_.clear();
+        return streamCells_.emplace(std::string(token), decode(token)).first->second;
+    }
 };
 
 // Nested runs of the loop recurse on the C++ stack, so the script runs on a thread with a large
