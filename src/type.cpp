@@ -304,32 +304,33 @@ std::size_t environ::position(const nameEntry *name) const {
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
 const value *environ::findInMap(const nameEntry *name) const {
-    const placedValue *found = map_.find(name);
+    const placedValue *found = long_->map.find(name);
     return found ? &found->val : nullptr;
 }
 
 void environ::setAnyway(const nameEntry *name, value val) {
     if (name->setAside && isFunction(val)) ++detail::wakeEpoch;
-    if (map_.empty()) {
+    if (!long_) {
         if (setInList(name, val)) return;
         moveListToMap();
     }
     // a replaced binding keeps its place
-    const placedValue *old = map_.find(name);
-    std::uint64_t place = old ? old->place : nextPlace_++;
-    map_.set(name, {std::move(val), place});
+    const placedValue *old = long_->map.find(name);
+    std::uint64_t place = old ? old->place : long_->nextPlace++;
+    long_->map.set(name, {std::move(val), place});
 }
 
 void environ::moveListToMap() {
+    long_ = std::make_unique<longBindings>();
     for (std::size_t k = 0; k < items_.size(); ++k)
-        map_.set(items_[k].name, {std::move(items_[k].val), nextPlace_++});
+        long_->map.set(items_[k].name, {std::move(items_[k].val), long_->nextPlace++});
     items_.clear();
 }
 
 std::vector<binding> environ::mapInOrder() const {
     std::vector<const bindingMap::entry *> entries;
-    entries.reserve(map_.size());
-    map_.forEach([&entries](const auto &e) { entries.push_back(&e); });
+    entries.reserve(long_->map.size());
+    long_->map.forEach([&entries](const auto &e) { entries.push_back(&e); });
     std::sort(entries.begin(), entries.end(),
               [](const auto *a, const auto *b) { return a->m.place < b->m.place; });
     std::vector<binding> ordered;
@@ -341,8 +342,11 @@ std::vector<binding> environ::mapInOrder() const {
 
 std::optional<value> environ::take(const nameEntry *name) {
     std::optional<value> taken;
-    if (!map_.empty()) {
-        if (std::optional<placedValue> placed = map_.take(name)) taken = std::move(placed->val);
+    if (long_) {
+        if (std::optional<placedValue> placed = long_->map.take(name))
+            taken = std::move(placed->val);
+        // an emptied map leaves the environment short again
+        if (long_->map.empty()) long_.reset();
     } else if (std::size_t k = position(name); k < items_.size()) {
         taken = std::move(items_[k].val);
         // the order of the others is kept: save and poall show them in the order they were made
@@ -362,15 +366,13 @@ envRef environ::copy() const {
     envRef copied = newEnvironment();
     copied->items_ = items_;
     // shares every node of the map until one side changes
-    copied->map_ = map_;
-    copied->nextPlace_ = nextPlace_;
+    if (long_) copied->long_ = std::make_unique<longBindings>(*long_);
     return copied;
 }
 
 void environ::empty() {
     items_.clear();
-    map_ = {};
-    nextPlace_ = 0;
+    long_.reset();
 }
 
 namespace {

@@ -212,19 +212,31 @@ struct binding {
 // of its own.
 class bindingList {
   public:
-    [[nodiscard]] std::size_t size() const { return inlineCount_ + rest_.size(); }
+    bindingList() = default;
+    bindingList(const bindingList &other)
+        : inline_(other.inline_), inlineCount_(other.inlineCount_),
+          rest_(other.rest_ ? std::make_unique<std::vector<binding>>(*other.rest_) : nullptr) {}
+    bindingList &operator=(const bindingList &other) {
+        bindingList copied(other);
+        std::swap(inline_, copied.inline_);
+        std::swap(inlineCount_, copied.inlineCount_);
+        std::swap(rest_, copied.rest_);
+        return *this;
+    }
+    [[nodiscard]] std::size_t size() const { return inlineCount_ + (rest_ ? rest_->size() : 0); }
     [[nodiscard]] binding &operator[](std::size_t k) {
-        return k < inlineSize ? inline_[k] : rest_[k - inlineSize];
+        return k < inlineSize ? inline_[k] : (*rest_)[k - inlineSize];
     }
     [[nodiscard]] const binding &operator[](std::size_t k) const {
-        return k < inlineSize ? inline_[k] : rest_[k - inlineSize];
+        return k < inlineSize ? inline_[k] : (*rest_)[k - inlineSize];
     }
     // The binding of name, or null.
     [[nodiscard]] const binding *find(const nameEntry *name) const {
         for (std::size_t k = 0; k < inlineCount_; ++k)
             if (inline_[k].name == name) return &inline_[k];
-        for (const binding &b : rest_)
-            if (b.name == name) return &b;
+        if (rest_)
+            for (const binding &b : *rest_)
+                if (b.name == name) return &b;
         return nullptr;
     }
     [[nodiscard]] binding *find(const nameEntry *name) {
@@ -236,7 +248,8 @@ class bindingList {
             b.name = name;
             b.val = std::move(val);
         } else {
-            rest_.push_back({name, std::move(val)});
+            if (!rest_) rest_ = std::make_unique<std::vector<binding>>();
+            rest_->push_back({name, std::move(val)});
         }
     }
     // Removes binding k; those after it move up one place.
@@ -244,8 +257,8 @@ class bindingList {
         std::size_t n = size();
         for (std::size_t i = k; i + 1 < n; ++i)
             (*this)[i] = std::move((*this)[i + 1]);
-        if (!rest_.empty())
-            rest_.pop_back();
+        if (rest_ && !rest_->empty())
+            rest_->pop_back();
         else
             inline_[--inlineCount_] = binding{};
     }
@@ -253,14 +266,14 @@ class bindingList {
         for (std::size_t i = 0; i < inlineCount_; ++i)
             inline_[i] = binding{};
         inlineCount_ = 0;
-        rest_.clear();
+        rest_.reset();
     }
 
   private:
     static constexpr std::size_t inlineSize = 4;
     std::array<binding, inlineSize> inline_;
     std::size_t inlineCount_ = 0;
-    std::vector<binding> rest_;
+    std::unique_ptr<std::vector<binding>> rest_; // past the inline ones; most lists have none
 };
 
 // Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
@@ -285,7 +298,7 @@ struct placedValue {
 struct environ : counted {
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
-        if (map_.empty()) {
+        if (!long_) {
             const binding *b = items_.find(name);
             return b ? &b->val : nullptr;
         }
@@ -294,7 +307,7 @@ struct environ : counted {
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val) {
         // the common case inline: a short environment and a name no stack item waits on
-        if (map_.empty() && !name->setAside && setInList(name, val)) return;
+        if (!long_ && !name->setAside && setInList(name, val)) return;
         setAnyway(name, std::move(val));
     }
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
@@ -304,10 +317,10 @@ struct environ : counted {
     void clear();
     // The same for an environment that no chain holds, which no pass can be waiting on.
     void empty();
-    [[nodiscard]] std::size_t size() const { return map_.empty() ? items_.size() : map_.size(); }
+    [[nodiscard]] std::size_t size() const { return long_ ? long_->map.size() : items_.size(); }
     // Calls visit with each binding, in the order they were made.
     template <typename visitor> void forEach(visitor visit) const {
-        if (map_.empty()) {
+        if (!long_) {
             for (std::size_t k = 0, n = items_.size(); k < n; ++k)
                 visit(items_[k]);
             return;
@@ -347,10 +360,16 @@ struct environ : counted {
 
     using bindingMap = persistentMap<const nameEntry *, placedValue, nameHash>;
 
-    // while the environment is short; empty once its bindings are in map_
+    // The bindings of a long environment.
+    struct longBindings {
+        bindingMap map;
+        std::uint64_t nextPlace = 0; // the place of the next new binding in map
+    };
+
+    // while the environment is short; empty once its bindings are in the map
     bindingList items_;
-    bindingMap map_;
-    std::uint64_t nextPlace_ = 0; // the place of the next new binding in map_
+    // only while the environment is long, which a call's local environment never is
+    std::unique_ptr<longBindings> long_;
 };
 [[gnu::noinline]] void dropRef(environ *env);
 // A new empty environment.
