@@ -377,8 +377,10 @@ struct place {
 // One run of the loop: a list's tokens with their cells, or a stream source; its chain, where
 // its items begin on the shared stack, and where its reduction pass stands.
 struct frame {
-    scanProvider *stream = nullptr; // the source the loop was entered with, if not a list
-    const tokenList *tokens = nullptr;
+    union {
+        scanProvider *stream = nullptr; // a stream: the source the loop was entered with
+        const tokenList *tokens;        // a list
+    };
     const decodedTokens *code = nullptr; // null: a stream, decoded token by token
     // positions fit 32 bits: four billion items would need far more memory than a machine has
     std::uint32_t pos = 0, end = 0; // a list: the next token, and the one after the last
@@ -396,7 +398,7 @@ struct frame {
     bool namedResult = false; // the pass under way has left a name as a result
 };
 // a deep recursion holds one per level
-static_assert(sizeof(frame) <= 112);
+static_assert(sizeof(frame) <= 104);
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
@@ -432,8 +434,7 @@ class machine final : public session {
             frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
         frame &f = frameAt(depth_++);
         top_ = &f;
-        f.stream = nullptr;
-        f.tokens = nullptr;
+        f.stream = nullptr; // and the tokens
         f.code = nullptr;
         f.pos = f.end = 0;
         f.passesFlag = f.returned = f.inPass = f.morePasses = f.namedResult = false;
