@@ -85,6 +85,9 @@ inline constexpr std::string_view listExpected = "list expected";
 inline constexpr std::string_view wordExpected = "word expected";
 inline constexpr std::string_view valueExpected = "value expected";
 inline constexpr std::string_view unmatchedBracket = "unmatched bracket";
+// the line after an unmatched bracket whose literal holds a token shaped like an index path
+inline constexpr std::string_view indexPathInListHint =
+    "  hint: inside a list an index path ends in \\] (%s, not %s)\n";
 inline constexpr std::string_view indexOutOfBound = "index out of bound";
 inline constexpr std::string_view illegalRange = "illegal range";
 inline constexpr std::string_view fileError = "file error";

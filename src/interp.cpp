@@ -212,10 +212,40 @@ struct decodedTokens {
 
 namespace {
 
+// A token's text without its closing brackets that reads as the start of an index path whose
+// last group is still open (:a[1, "a[i][j): its own ] was taken as one that closes the list.
+bool isIndexPathCutShort(std::string_view middle) {
+    std::size_t at = middle.find_first_not_of(':');
+    if (at == 0 && middle.starts_with('"')) at = 1;
+    if (at == 0 || at == std::string_view::npos || !isLetter(middle[at])) return false;
+    while (at < middle.size() && isWordChar(middle[at]))
+        ++at;
+    if (at == middle.size() || middle[at] != '[') return false;
+    std::int64_t open = 0;
+    for (std::size_t k = at; k < middle.size(); ++k) {
+        if (middle[k] == '[') ++open;
+        if (middle[k] == ']' && middle[k - 1] != '\\') --open;
+    }
+    return open > 0;
+}
+
+// The unmatched bracket of a literal, with a hint when a token in it looks like an index path
+// whose final ] closed the list instead.
+[[noreturn]] void raiseUnmatched(std::string_view cutShort) {
+    std::string hint;
+    if (!cutShort.empty()) {
+        std::string escaped = std::string(cutShort) + "\\]";
+        std::string written = std::string(cutShort) + "]";
+        hint = fillMessage(msg::indexPathInListHint, {escaped, written});
+    }
+    throw error{fillMessage(msg::list, {msg::unmatchedBracket}), std::move(hint)};
+}
+
 // Collects a bracketed literal that starts with token and may run over several tokens and lines
 // of source.
 std::string assembleList(std::string_view token, scanProvider &source) {
     std::string text;
+    std::string cutShort; // the first token that looks like a cut-short index path
     std::int64_t depth = 0;
     auto piece = [&text](std::string_view p) {
         if (!text.empty()) text += ' ';
@@ -235,16 +265,17 @@ std::string assembleList(std::string_view token, scanProvider &source) {
             if (backslashes % 2 == 1) --closing;
         }
         std::string_view middle = token.substr(leading, token.size() - leading - closing);
+        if (cutShort.empty() && closing > 0 && isIndexPathCutShort(middle)) cutShort = middle;
         for (std::size_t k = 0; k < leading; ++k)
             piece("[");
         if (!middle.empty()) piece(middle);
         for (std::size_t k = 0; k < closing; ++k)
             piece("]");
         depth += static_cast<std::int64_t>(leading) - static_cast<std::int64_t>(closing);
-        if (depth < 0) raise(msg::list, {msg::unmatchedBracket});
+        if (depth < 0) raiseUnmatched(cutShort);
         if (depth == 0) return text;
         do {
-            if (!source.Scan()) raise(msg::list, {msg::unmatchedBracket});
+            if (!source.Scan()) raiseUnmatched(cutShort);
             token = source.Text();
         } while (token == "\n");
     }
