@@ -46,7 +46,7 @@ void checkStackRoom() {
 envRef bindCall(const value &func, const nameEntry *name, std::span<value> args) {
     envRef local = newEnvironment();
     // the function's own name first, so a parameter of the same name replaces it
-    local->set(name, func);
+    local->setFirst(name, func);
     auto params = toParamNames(func);
     for (std::size_t k = 0; k < args.size(); ++k)
         local->set(params[k], std::move(args[k]));

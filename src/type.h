@@ -311,6 +311,11 @@ struct environ : counted {
         setAnyway(name, std::move(val));
     }
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
+    // The same as set for the first binding of an environment that holds none.
+    void setFirst(const nameEntry *name, value val) {
+        if (name->setAside) return set(name, std::move(val));
+        items_.push_back(name, std::move(val));
+    }
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
     // Removes every binding (erall).
