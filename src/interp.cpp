@@ -749,7 +749,7 @@ class machine final : public session {
 
     // An if between two plain list literals: its condition, converted, chooses the list to run,
     // as its handler would choose it.
-    value chooseLiteral(const place &at, const expression &e) {
+    [[gnu::noinline]] value chooseLiteral(const place &at, const expression &e) {
         value condition = argumentOf(at, e.args[0]);
         if (condition.tp() == valueType::typeUnknown)
             condition = toValue(std::move(condition), at.chain[0]);
