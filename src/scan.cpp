@@ -78,9 +78,16 @@ streamTokenizer::streamTokenizer(int fd) : fd_(fd) {}
 
 streamTokenizer::streamTokenizer(std::string text) : atEnd_(true), buf_(std::move(text)) {}
 
+streamTokenizer::streamTokenizer(lineFeed &feed) : feed_(&feed) {}
+
 void streamTokenizer::readMore() {
     buf_.erase(0, pos_);
     pos_ = 0;
+    if (feed_) {
+        flushOutput(); // what the last line printed comes before the prompt for the next
+        if (!feed_->nextLine(buf_, unfinished_ && unfinished_())) atEnd_ = true;
+        return;
+    }
     std::size_t held = buf_.size();
     buf_.resize(held + chunkSize);
     flushOutput(); // whoever feeds the input may wait for what was printed
@@ -162,6 +169,16 @@ scanProvider scanProvider::overText(std::string text) {
     scanProvider source(sourceKind::stream);
     source.scanner_ = std::make_unique<streamTokenizer>(std::move(text));
     return source;
+}
+
+scanProvider scanProvider::overLines(lineFeed &feed) {
+    scanProvider source(sourceKind::stream);
+    source.scanner_ = std::make_unique<streamTokenizer>(feed);
+    return source;
+}
+
+void scanProvider::askUnfinished(std::function<bool()> unfinished) {
+    if (scanner_) scanner_->askUnfinished(std::move(unfinished));
 }
 
 bool scanProvider::Scan() {

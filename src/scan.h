@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,20 +24,37 @@ struct splitResult {
 // line feed as a token of its own. atEnd tells whether data holds all that is left.
 [[nodiscard]] splitResult splitFunc(std::string_view data, bool atEnd);
 
-// Cuts a file descriptor's bytes, or a text held in memory, into tokens of any length.
+// Input handed over a line at a time, when the tokens of the lines before are used up: what is
+// typed at a terminal.
+class lineFeed {
+  public:
+    virtual ~lineFeed() = default;
+    // Appends the next piece of input, a line with its line end as a rule, to text; false at
+    // the end of the input. continued: the reader waits for the rest of an unfinished statement.
+    virtual bool nextLine(std::string &text, bool continued) = 0;
+};
+
+// Cuts a file descriptor's bytes, a text held in memory, or the lines of a feed, into tokens of
+// any length.
 class streamTokenizer {
   public:
     explicit streamTokenizer(int fd);
     explicit streamTokenizer(std::string text);
+    explicit streamTokenizer(lineFeed &feed);
     bool next();
     [[nodiscard]] std::string_view token() const { return token_; }
     // Before the first token: drops a first line that starts with #!, up to its line end.
     void skipInterpreterLine();
 
+    // Over a feed: how it learns whether its reader waits for the rest of a statement.
+    void askUnfinished(std::function<bool()> unfinished) { unfinished_ = std::move(unfinished); }
+
   private:
     void readMore();
 
-    int fd_ = -1; // -1: the whole text is in buf_ already
+    lineFeed *feed_ = nullptr;
+    std::function<bool()> unfinished_;
+    int fd_ = -1; // -1 with no feed: the whole text is in buf_ already
     bool atEnd_ = false;
     std::string buf_;
     std::size_t pos_ = 0; // bytes of buf_ already consumed
@@ -60,6 +78,12 @@ class scanProvider {
     // when it starts with #!, so that line is skipped.
     static scanProvider overScriptFile(int fd);
     static scanProvider overText(std::string text);
+    // A stream source over lines the feed hands over as they are needed.
+    static scanProvider overLines(lineFeed &feed);
+    // A source over lines calls unfinished before it asks for one, to learn whether the loop
+    // reading it waits for the rest of a statement; the loop sets it as it starts reading, and
+    // it serves while the loop lasts. Other sources never call it.
+    void askUnfinished(std::function<bool()> unfinished);
 
     // Advances to the next token; false once the source is exhausted, and ever after.
     bool Scan();
