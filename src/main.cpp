@@ -1,33 +1,16 @@
 // Entry point: runs the script, writes out its output and reports the first failure.
 #include <exception>
-#include <string>
 #include <unistd.h>
 
-#include "error.h"
 #include "interp.h"
 #include "output.h"
 
 namespace {
 
-// Output printed before the failure goes out first; a failure to write it is not reported
-// over the failure that ends the run.
-void reportFailure(const std::exception_ptr &failure) {
-    try {
-        quill::flushOutput();
-    } catch (const quill::error &) {
-    }
-    std::string line = quill::failureReport(failure); // may hold any byte
-    for (std::size_t done = 0; done < line.size();) {
-        ssize_t written = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-}
-
 // An exception where none may pass (a destructor, a thread's end) ends the run as one caught.
 [[noreturn]] void onTerminate() {
     std::exception_ptr failure = std::current_exception();
-    reportFailure(failure ? failure : std::make_exception_ptr(std::bad_exception()));
+    quill::reportFailure(failure ? failure : std::make_exception_ptr(std::bad_exception()));
     ::_exit(2);
 }
 
@@ -41,7 +24,7 @@ int main(int argc, char **argv) {
         quill::flushOutput();
         return status;
     } catch (...) {
-        reportFailure(std::current_exception());
+        quill::reportFailure(std::current_exception());
     }
     return 2;
 }

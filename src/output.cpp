@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <string>
 #include <unistd.h>
 
 #include "error.h"
@@ -139,6 +140,20 @@ void writeOutput(std::string_view text) {
 
 void flushOutput() {
     if (held.load(std::memory_order_relaxed) > 0) writeOut(buffer, held.load());
+}
+
+void reportFailure(const std::exception_ptr &failure) {
+    try {
+        flushOutput();
+    } catch (const error &) {
+    }
+    std::string report = failureReport(failure); // may hold any byte
+    for (std::size_t done = 0; done < report.size();) {
+        ssize_t written = ::write(STDERR_FILENO, report.data() + done, report.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
 }
 
 } // namespace quill

@@ -2,6 +2,7 @@
 // with write(2) from a signal handler, and so that a failed write is noticed.
 #pragma once
 
+#include <exception>
 #include <string_view>
 
 namespace quill {
@@ -18,5 +19,9 @@ void writeOutput(std::string_view text);
 // Writes out what the buffer holds. A closed pipe ends the process as SIGPIPE does; any other
 // failed write raises the output error, and later output is dropped.
 void flushOutput();
+
+// Writes out what was printed, then the report of a failure that ends a run on standard error. A
+// failure to write the output is not reported over it.
+void reportFailure(const std::exception_ptr &failure);
 
 } // namespace quill
