@@ -50,6 +50,7 @@ inline constexpr std::string_view value = "value: %s";
 inline constexpr std::string_view string = "string: %s";
 inline constexpr std::string_view script = "script: %s (%s)";
 inline constexpr std::string_view input = "input: %s";
+inline constexpr std::string_view interrupt = "interrupt: %s";
 inline constexpr std::string_view output = "output: %s";
 inline constexpr std::string_view get = "get: %s (%s)";
 inline constexpr std::string_view set = "set: %s (%s)";
@@ -97,6 +98,8 @@ inline constexpr std::string_view nameNotFound = "name not found";
 inline constexpr std::string_view nameReserved = "name reserved";
 inline constexpr std::string_view nestingTooDeep = "nesting too deep";
 inline constexpr std::string_view stepBudgetSpent = "step budget spent"; // fuzzing builds only
+// Ctrl-C in an interactive session
+inline constexpr std::string_view evaluationStopped = "evaluation stopped";
 inline constexpr std::string_view unexpectedEnd = "unexpected end of input";
 inline constexpr std::string_view divisionByZero = "division by zero";
 inline constexpr std::string_view negativeSquareRoot = "negative square root";

@@ -23,9 +23,11 @@
 #include "cli.h"
 #include "ctrl.h"
 #include "error.h"
+#include "interrupt.h"
 #include "io.h"
 #include "list.h"
 #include "math.h"
+#include "repl.h"
 
 namespace quill {
 
@@ -455,6 +457,15 @@ class machine final : public session {
         return runUntil(floor);
     }
 
+    // An error ends a machine in the middle of its runs, and the names they had set aside would
+    // stay counted for the machine a session goes on with.
+    ~machine() override { dropAside(0); }
+
+    // Whether the statement the top-level stream is in is unfinished: a list literal still open,
+    // or an operation or function waiting for arguments. Asked only between its tokens, when no
+    // nested run is under way.
+    [[nodiscard]] bool unfinished() const { return assemblingLiteral_ || !names_.empty(); }
+
   private:
     frame &top() { return *top_; }
 
@@ -830,7 +841,12 @@ class machine final : public session {
     // A literal from a list source is assembled once and kept in its cell; one from a stream
     // is assembled as it comes.
     value literalAt(frame &f, const cell &c, std::string_view token) {
-        if (!f.code) return listLiteral(assembleList(token, *f.stream));
+        if (!f.code) {
+            assemblingLiteral_ = true;
+            std::string text = assembleList(token, *f.stream);
+            assemblingLiteral_ = false;
+            return listLiteral(text);
+        }
         std::size_t start = f.pos - 1;
         assembleAt(*f.tokens, c, start, f.end);
         f.pos = start + c.extent;
@@ -1050,6 +1066,9 @@ class machine final : public session {
 
     void countNestedRun() {
         if (nestedRuns_ >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
+        // every endless evaluation is a recursion, so Ctrl-C is noticed here
+        if (interruptRequested()) [[unlikely]]
+            raise(msg::interrupt, {msg::evaluationStopped});
         ++nestedRuns_;
     }
 
@@ -1168,6 +1187,8 @@ class machine final : public session {
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
     scanProvider noSource_;
     nestedRun nested_; // what an operation asks for; startNested empties it
+    // reading the tokens of a literal from a stream
+    bool assemblingLiteral_ = false;
 
     // Cells of stream tokens by their text: a script repeats its names and numbers, and
     // decoding a token interns its name and copies its text. Emptied when it grows too big.
@@ -1257,8 +1278,9 @@ scanProvider programText(const commandLine &command) {
 // Start-up: the generator, the global environment, the program's text, then the loop.
 void runScript(const commandLine &command) {
     envRef global = newGlobalEnvironment();
-    scanProvider source = programText(command);
     envs chain{global, nullptr, global};
+    if (isInteractive(command)) return runSession(chain);
+    scanProvider source = programText(command);
     (void)interpret(source, chain);
 }
 
@@ -1288,6 +1310,7 @@ envRef newGlobalEnvironment() {
 
 runResult interpret(scanProvider &source, envs &chain) {
     machine state;
+    source.askUnfinished([&state] { return state.unfinished(); });
     auto now = std::chrono::system_clock::now().time_since_epoch();
     state.random.seed(static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));

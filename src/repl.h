@@ -1,0 +1,17 @@
+// The interactive session: statements typed at a terminal, evaluated as they are completed.
+#pragma once
+
+#include "cli.h"
+#include "type.h"
+
+namespace quill {
+
+// The command line names no script and standard input is a terminal.
+[[nodiscard]] bool isInteractive(const commandLine &command);
+
+// Reads and evaluates statements in chain until the end of the input (Ctrl-D) or a top-level
+// return. An error is reported and the session goes on with the same environments; Ctrl-C
+// stops the evaluation under way, or drops the line being typed.
+void runSession(envs &chain);
+
+} // namespace quill
