@@ -1,4 +1,4 @@
-// The handler of SIGINT in a session: a flag for the loop, a byte in a pipe for a wait on input.
+// The handlers of SIGINT and SIGCONT in a session: flags, and a byte in a pipe for a wait on input.
 #include "interrupt.h"
 
 #include <cerrno>
@@ -11,36 +11,62 @@ namespace quill {
 namespace {
 
 int wakeUp[2] = {-1, -1}; // the pipe: read end, write end
+std::atomic<bool> resumed{false};
 
-void onInterrupt(int) {
+void wake() {
     int saved = errno;
-    detail::interruptRequested.store(true, std::memory_order_relaxed);
     char byte = 0;
     (void)!::write(wakeUp[1], &byte, 1); // a full pipe is awake already
     errno = saved;
 }
 
-} // namespace
+void onInterrupt(int) {
+    detail::interruptRequested.store(true, std::memory_order_relaxed);
+    wake();
+}
 
-void catchInterrupts() {
+void onResume(int) {
+    resumed.store(true, std::memory_order_relaxed);
+    wake();
+}
+
+void emptyWakeUp() {
+    char bytes[64];
+    while (::read(wakeUp[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void catchSignal(int sig, void (*handler)(int)) {
     struct sigaction old {};
-    if (::sigaction(SIGINT, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-    if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = handler;
     action.sa_flags = SA_RESTART; // the waits on input are woken by the pipe
     ::sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(sig, &action, nullptr);
+}
+
+} // namespace
+
+void catchSessionSignals() {
+    if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    catchSignal(SIGINT, onInterrupt);
+    catchSignal(SIGCONT, onResume);
 }
 
 void clearInterrupt() {
     // emptied first: a signal that comes after it still wakes the wait that follows
-    char bytes[64];
-    while (wakeUp[0] >= 0 && ::read(wakeUp[0], bytes, sizeof bytes) > 0) {
-    }
+    if (wakeUp[0] >= 0) emptyWakeUp();
     detail::interruptRequested.store(false, std::memory_order_relaxed);
+    resumed.store(false, std::memory_order_relaxed);
 }
 
-int interruptWakeUp() { return wakeUp[0]; }
+int signalWakeUp() { return wakeUp[0]; }
+
+bool takeResumed() {
+    if (!resumed.exchange(false, std::memory_order_relaxed)) return false;
+    emptyWakeUp();
+    return true;
+}
 
 } // namespace quill

@@ -1,5 +1,5 @@
-// Ctrl-C in an interactive session: a request that the evaluation stop, and a way for a wait on
-// input to notice it.
+// The signals of an interactive session: Ctrl-C as a request that the evaluation stop, a resume
+// after Ctrl-Z, and a way for a wait on input to notice both.
 #pragma once
 
 #include <atomic>
@@ -17,14 +17,18 @@ inline std::atomic<bool> interruptRequested{false};
 }
 
 // From now on SIGINT asks the evaluation to stop instead of ending the process, unless it was
-// ignored when the process started.
-void catchInterrupts();
+// ignored when the process started; and SIGCONT, after the process was stopped, is noted.
+void catchSessionSignals();
 
 // Forgets a request not acted on: an evaluation it came too late for has ended already.
 void clearInterrupt();
 
-// A descriptor that becomes readable when SIGINT arrives, to wait on beside the input; the
-// signal may be handled on any thread, so the wait cannot count on being interrupted itself.
-[[nodiscard]] int interruptWakeUp();
+// A descriptor that becomes readable when SIGINT or SIGCONT arrives, to wait on beside the input;
+// a signal may be handled on any thread, so the wait cannot count on being interrupted itself.
+[[nodiscard]] int signalWakeUp();
+
+// Whether the process has been continued since the last call, after Ctrl-Z and fg: the shell
+// may have set the terminal up its own way meanwhile. Empties signalWakeUp when it has.
+[[nodiscard]] bool takeResumed();
 
 } // namespace quill

@@ -37,15 +37,19 @@ struct statementDropped {};
 
 void writeError(std::string_view text) { (void)!::write(STDERR_FILENO, text.data(), text.size()); }
 
-// Waits until standard input can be read, or has ended; false when Ctrl-C comes first.
-bool waitForInput() {
-    pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {interruptWakeUp(), POLLIN, 0}};
+enum class wokenBy : std::uint8_t { input, interrupt, resume };
+
+// Waits until standard input can be read or has ended, Ctrl-C comes, or the process is continued
+// after Ctrl-Z.
+wokenBy waitForInput() {
+    pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeUp(), POLLIN, 0}};
     for (;;) {
         int ready = ::poll(waits, 2, -1);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return true; // the read then tells what is wrong
-        if (waits[1].revents != 0) return false;
-        if (waits[0].revents != 0) return true;
+        if (ready < 0) return wokenBy::input; // the read then tells what is wrong
+        if (waits[1].revents != 0)
+            return takeResumed() && !interruptRequested() ? wokenBy::resume : wokenBy::interrupt;
+        if (waits[0].revents != 0) return wokenBy::input;
     }
 }
 
@@ -74,18 +78,35 @@ void setUpTerminal() {
     rl_catch_signals = 0;  // SIGINT stops an evaluation, see interrupt.h
 }
 
+// After Ctrl-Z and fg the terminal is set up for readline again, and the line shown as it was.
+void resumeLine(const char *prompt) {
+    std::string typedSoFar(rl_line_buffer, static_cast<std::size_t>(rl_end));
+    int point = rl_point;
+    rl_callback_handler_remove();
+    rl_callback_handler_install(prompt, takeLine);
+    rl_insert_text(typedSoFar.c_str());
+    rl_point = point;
+    rl_redisplay();
+}
+
 // A line edited with readline, kept in its history, and given with its line end.
 typed readTerminal(const char *prompt, std::string &text) {
     handed = {};
     rl_callback_handler_install(prompt, takeLine);
     while (!handed.done) {
-        if (!waitForInput()) {
+        switch (waitForInput()) {
+        case wokenBy::input:
+            rl_callback_read_char();
+            break;
+        case wokenBy::resume:
+            resumeLine(prompt);
+            break;
+        case wokenBy::interrupt:
             rl_free_line_state();
             rl_callback_sigcleanup();
             rl_callback_handler_remove();
             return typed::interrupt;
         }
-        rl_callback_read_char();
     }
     if (!handed.text) return typed::end;
     std::unique_ptr<char, decltype(&std::free)> line(handed.text, &std::free);
@@ -103,8 +124,12 @@ void setUpTerminal() {}
 
 // What the terminal gives in one read: a line, as the terminal hands them over whole.
 typed readTerminal(const char *prompt, std::string &text) {
-    if (!midLine) writeError(prompt);
-    if (!waitForInput()) {
+    wokenBy woken;
+    do {
+        if (!midLine) writeError(prompt); // again after Ctrl-Z and fg
+        woken = waitForInput();
+    } while (woken == wokenBy::resume);
+    if (woken == wokenBy::interrupt) {
         midLine = false; // the terminal drops what was typed of the line
         return typed::interrupt;
     }
@@ -159,7 +184,7 @@ bool isInteractive(const commandLine &command) {
 }
 
 void runSession(envs &chain) {
-    catchInterrupts();
+    catchSessionSignals();
     setUpTerminal();
     terminalFeed feed;
     for (;;) {
