@@ -9,19 +9,23 @@
 
 namespace {
 
+void writeToStandardError(const std::string &text) {
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t written = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
 // Output printed before the failure goes out first; a failure to write it is not reported
-// over the failure that ends the run.
+// over the failure that ends the run. The warnings of the run come after the report.
 void reportFailure(const std::exception_ptr &failure) {
     try {
         quill::flushOutput();
     } catch (const quill::error &) {
     }
-    std::string line = quill::failureReport(failure); // may hold any byte
-    for (std::size_t done = 0; done < line.size();) {
-        ssize_t written = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
+    writeToStandardError(quill::failureReport(failure)); // may hold any byte
+    writeToStandardError(quill::takeWarnings());
 }
 
 // An exception where none may pass (a destructor, a thread's end) ends the run as one caught.
@@ -39,6 +43,7 @@ int main(int argc, char **argv) {
         quill::setUpOutput();
         int status = quill::startUp(argc, argv);
         quill::flushOutput();
+        writeToStandardError(quill::takeWarnings());
         return status;
     } catch (...) {
         reportFailure(std::current_exception());
