@@ -1310,7 +1310,7 @@ class machine final : public session {
         std::optional<location> stream = f.stream->where();
         if (!stream || k >= streamOffsets_.size() || streamOffsets_[k] == unknownOffset)
             return std::nullopt;
-        return location{stream->source, streamOffsets_[k]};
+        return location{stream->source, streamOffsets_[k], 0};
     }
 
     std::optional<location> valueLocation(const frame &f, const value &item) const {

@@ -118,6 +118,7 @@ std::string locationLines(const location &where) {
     std::size_t tokenEnd = column;
     while (tokenEnd < text.size() && !isBlank(text[tokenEnd]))
         ++tokenEnd;
+    if (where.length > 0) tokenEnd = std::min(tokenEnd, column + where.length);
     std::string out = head + " " + shown + "\n";
     out.append(characters(head) + 1 + characters(text.substr(first, column - first)), ' ');
     out.append(std::max<std::size_t>(1, characters(text.substr(column, tokenEnd - column))), '^');

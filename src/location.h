@@ -53,6 +53,8 @@ using sourceRef = std::shared_ptr<sourceText>;
 struct location {
     sourceRef source;
     textOffset offset = 0;
+    // the token's bytes, where a bracket next to it belongs to another; 0: up to white space
+    std::size_t length = 0;
 };
 
 // "NAME:LINE", as warnings and the calls of an error trace name a place.

@@ -182,7 +182,8 @@ scanProvider scanProvider::overText(std::string text, std::string name) {
 }
 
 std::optional<location> scanProvider::where() const {
-    if (kind_ == sourceKind::stream) return location{scanner_->source(), scanner_->tokenOffset()};
+    if (kind_ == sourceKind::stream)
+        return location{scanner_->source(), scanner_->tokenOffset(), 0};
     if (!list_ || next_ == 0) return std::nullopt;
     return tokenLocation(*list_, next_ - 1);
 }

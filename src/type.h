@@ -39,7 +39,7 @@ using tokensRef = std::shared_ptr<const tokenList>;
 // Where token k of a list was read, when the list kept it.
 [[nodiscard]] inline std::optional<location> tokenLocation(const tokenList &list, std::size_t k) {
     if (k >= list.offsets.size() || list.offsets[k] == unknownOffset) return std::nullopt;
-    return location{list.source, list.offsets[k]};
+    return location{list.source, list.offsets[k], list.tokens[k].size()};
 }
 
 // A name as a unique entry: names compare by address once interned.
