@@ -1380,7 +1380,7 @@ class machine final : public session {
                 continue;
             }
             callSite site = callSiteAt(caller, f.itemBase - 1);
-            if (f.tailCalled) site.name += " (after calls made last in it)";
+            if (f.tailCalled) site.name += " (and the tail calls from it)";
             addCall(e, site.name, site.where);
         }
         e.tracedDownTo = floor;

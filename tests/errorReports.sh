@@ -64,6 +64,13 @@ $(for _ in 1 2 3 4 5 6 7 8 9 10; do echo '  in down, called at deep.quill:1'; do
   ... and 3 more calls
 " deep.quill
 
+# a call made last in a function runs in its caller's place, so it is not listed on its own
+printf 'make "f [[n] [if eq :n 0 [return first []] [return f sub :n 1]]]\nprint f 5\n' >tail.quill
+check 'tail calls' $'panic: first: empty word or list
+  at tail.quill:1:34: make "f [[n] [if eq :n 0 [return first []] [return f sub :n 1]]]
+                                                       ^^^^^
+  in f (and the tail calls from it), called at tail.quill:2\n' tail.quill
+
 # an error in a file being loaded shows the file, and the load in the calls
 printf 'make "y 1\n\tprint first []\n' >lib
 printf 'make "get [[] [load "lib]]\nget\n' >loads.quill
