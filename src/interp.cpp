@@ -973,10 +973,11 @@ class machine final : public session {
         }
     }
 
-    // Converts item k of f; an error is placed at the token it came from.
+    // Converts item k of f; an error is placed at the token it came from, which the item,
+    // kept until then, tells.
     [[gnu::noinline]] void convertItem(const frame &f, std::size_t k) {
         try {
-            items_[k] = toValue(std::move(items_[k]), f.chain[0]);
+            items_[k] = toValue(items_[k], f.chain[0]);
         } catch (error &e) {
             placeError(e, itemLocation(f, k));
             throw;

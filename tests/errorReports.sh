@@ -43,6 +43,11 @@ check 'a token that fails to convert' $'panic: value: value expected
   at convert.quill:2:11: print add n 0
                                    ^\n' convert.quill
 
+check 'a token in a body that fails to convert' $'panic: value: value expected
+  at -e:1:26: make "f [[n] [return add n 0]]
+                                       ^
+  in f, called at -e:2\n' -e $'make "f [[n] [return add n 0]]\nprint f 1'
+
 # calls innermost first; a colon lookup fails at its token
 cat >calls.quill <<'EOF'
 make "inner [[x] [return add :x :missing]]
