@@ -58,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         try {
             (void)quill::interpret(source, chain);
         } catch (const quill::error &) {
-            // a reported error is a good end
+            // a reported error is a good end; its report, with its location, is made as main
+            // would make it
+            (void)quill::failureReport(std::current_exception());
         }
+        (void)quill::takeWarnings();
     }
     removeWorkFiles();
     return 0;

@@ -390,7 +390,7 @@ value opLoad(const opContext &ctx) {
     std::string name(toName(ctx.arg[0]));
     std::string text;
     if (!readFile(name, text)) raise(msg::load, {msg::fileError, name});
-    scanProvider source = scanProvider::overText(std::move(text));
+    scanProvider source = scanProvider::overText(std::move(text), name);
     envs fileChain{ctx.chain[0], nullptr, nullptr};
     // a return in the file ends only the loading
     (void)ctx.state.interpret(source, fileChain);

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <set>
+#include <tuple>
+#include <utility>
 
 namespace quill {
 
@@ -64,10 +67,61 @@ std::string failureReport(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const error &e) {
+        if (e.where) report += locationLines(*e.where);
         report += e.detail;
+        report += e.calls;
+        if (e.callsLeft > 0)
+            report += "  ... and " + std::to_string(e.callsLeft) +
+                      (e.callsLeft == 1 ? " more call\n" : " more calls\n");
     } catch (...) {
     }
     return report;
 }
+
+void addCall(error &e, std::string_view name, const std::optional<location> &site) {
+    if (e.callsListed == mostCallsListed) {
+        ++e.callsLeft;
+        return;
+    }
+    ++e.callsListed;
+    e.calls += "  in ";
+    e.calls += name;
+    if (site) e.calls += ", called at " + placeText(*site);
+    e.calls += "\n";
+}
+
+namespace {
+
+// the source by name: a file loaded twice has its warnings once
+using warningKey = std::tuple<std::string, textOffset, std::string>;
+
+struct warnings {
+    bool silenced = false;
+    std::string lines;
+    std::set<warningKey> given;
+};
+
+warnings &kept() {
+    static warnings all;
+    return all;
+}
+
+} // namespace
+
+void warn(const std::optional<location> &where, std::string_view text) {
+    warnings &all = kept();
+    if (all.silenced) return;
+    warningKey key = where ? warningKey{where->source->name(), where->offset, std::string(text)}
+                           : warningKey{std::string(), 0, std::string(text)};
+    if (!all.given.insert(std::move(key)).second) return;
+    all.lines += "warning: ";
+    if (where) all.lines += placeText(*where) + ": ";
+    all.lines += text;
+    all.lines += "\n";
+}
+
+std::string takeWarnings() { return std::exchange(kept().lines, {}); }
+
+void silenceWarnings() { kept().silenced = true; }
 
 } // namespace quill

@@ -4,18 +4,34 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "location.h"
 
 namespace quill {
 
 // The single exception type: nothing in the language catches it, main reports it.
 struct error {
     std::string text;
-    // lines for standard error after the panic line, each with its line end
+    // lines for standard error after the panic line and its location, each with its line end
     std::string detail = {};
+    // Where it was raised and in which calls, worked out as it leaves the evaluation loop: the
+    // token that raised it, then "  in NAME, called at PLACE" lines, innermost first.
+    std::optional<location> where = {};
+    std::string calls = {};
+    std::size_t callsListed = 0;
+    std::size_t callsLeft = 0; // calls beyond the listed ones
+    // the frames of the loop at and above this depth have given their calls
+    std::size_t tracedDownTo = SIZE_MAX;
 };
+
+// Calls of an error trace listed before the rest are only counted.
+inline constexpr std::size_t mostCallsListed = 10;
+// Adds a call to the error's trace: "  in NAME, called at PLACE", or only counts it.
+void addCall(error &e, std::string_view name, const std::optional<location> &site);
 
 // One filling of a placeholder: %s takes text, %d an integer, %f a number.
 using messageArg = std::variant<std::string_view, std::int64_t, double>;
@@ -34,6 +50,15 @@ using messageArg = std::variant<std::string_view, std::int64_t, double>;
 [[nodiscard]] std::string failureText(const std::exception_ptr &failure);
 // The whole report on standard error: the panic line, then an error's lines after it.
 [[nodiscard]] std::string failureReport(const std::exception_ptr &failure);
+
+// Warnings wait until the run ends, so that a panic line stays the first line of standard
+// error. Each is kept once per location and text: "warning: PLACE: TEXT".
+void warn(const std::optional<location> &where, std::string_view text);
+// The warning lines kept so far, each with its line end; they are then forgotten, but the
+// locations stay known, so a warning given again stays silent.
+[[nodiscard]] std::string takeWarnings();
+// No warning is kept from now on.
+void silenceWarnings();
 
 // The formats, by subject, and the messages that fill them.
 namespace msg {
@@ -89,6 +114,12 @@ inline constexpr std::string_view unmatchedBracket = "unmatched bracket";
 // the line after an unmatched bracket whose literal holds a token shaped like an index path
 inline constexpr std::string_view indexPathInListHint =
     "  hint: inside a list an index path ends in \\] (%s, not %s)\n";
+// warnings
+inline constexpr std::string_view indexPathClosesList =
+    "%s inside a list: its ] closes the list; an index path there ends in \\] (%s)";
+inline constexpr std::string_view waitingAtEnd = "%s has %d of its %d %s when the input ends";
+inline constexpr std::string_view argumentWord = "argument";
+inline constexpr std::string_view argumentsWord = "arguments";
 inline constexpr std::string_view indexOutOfBound = "index out of bound";
 inline constexpr std::string_view illegalRange = "illegal range";
 inline constexpr std::string_view fileError = "file error";

@@ -122,6 +122,7 @@ struct expression {
     enum class onNumbers : std::uint8_t { none, add, sub, mul, lt, gt, eq };
     std::int16_t row = 0;
     onNumbers fast = onNumbers::none;
+    std::uint32_t at = 0; // the operation's position among the tokens
     // neither it nor an operation inside it binds or removes a name or starts a nested run, so
     // evaluating it cannot change which function a name stands for
     bool keepsBindings = true;
@@ -159,6 +160,9 @@ expression::onNumbers onNumbersOfRow(std::size_t row) {
 // One token decoded: the kind, and what the loop would otherwise work out again on every run.
 struct cell {
     cellKind kind = cellKind::skip;
+    // an operation, a name, or a text that fails when converted: an error or a warning may
+    // show where it was read
+    bool shown = false;
     std::int16_t row = notName;      // named: the reserved row, or plainName
     const nameEntry *name = nullptr; // named, colonName: the name
     value item;                      // named, item: what is pushed
@@ -192,13 +196,17 @@ cell decode(std::string_view token) {
         c.row = row >= 0 ? static_cast<std::int16_t>(row) : plainName;
         c.name = intern(token);
         c.item = rawValue(std::string(token));
+        c.shown = true;
         return c;
     }
     c.kind = cellKind::item;
     c.item = rawValue(std::string(token));
     // numbers and words convert the same way wherever they are pushed; anything else stays raw
     // and fails when it is converted
-    if (isNumber(c.item) || isWord(c.item)) c.item = toValue(std::move(c.item), nullptr);
+    if (isNumber(c.item) || isWord(c.item))
+        c.item = toValue(std::move(c.item), nullptr);
+    else
+        c.shown = true;
     return c;
 }
 
@@ -226,34 +234,55 @@ bool isIndexPathCutShort(std::string_view middle) {
     std::int64_t open = 0;
     for (std::size_t k = at; k < middle.size(); ++k) {
         if (middle[k] == '[') ++open;
-        if (middle[k] == ']' && middle[k - 1] != '\\') --open;
+        if (middle[k] == ']') --open; // an escaped one closes its group too
     }
     return open > 0;
 }
 
 // The unmatched bracket of a literal, with a hint when a token in it looks like an index path
 // whose final ] closed the list instead.
-[[noreturn]] void raiseUnmatched(std::string_view cutShort) {
+[[noreturn]] void raiseUnmatched(std::string_view cutShort, std::optional<location> where) {
     std::string hint;
     if (!cutShort.empty()) {
         std::string escaped = std::string(cutShort) + "\\]";
         std::string written = std::string(cutShort) + "]";
         hint = fillMessage(msg::indexPathInListHint, {escaped, written});
     }
-    throw error{fillMessage(msg::list, {msg::unmatchedBracket}), std::move(hint)};
+    error e{fillMessage(msg::list, {msg::unmatchedBracket}), std::move(hint)};
+    e.where = std::move(where);
+    throw e;
 }
 
-// Collects a bracketed literal that starts with token and may run over several tokens and lines
-// of source.
-std::string assembleList(std::string_view token, scanProvider &source) {
+// A list literal's text, and where each of its tokens was read when that is known.
+struct literalText {
     std::string text;
+    std::vector<textOffset> offsets;
+    sourceRef source;
+};
+
+// Collects a bracketed literal that starts with token, read at first, and may run over several
+// tokens and lines of source.
+literalText assembleList(std::string_view token, std::optional<location> first,
+                         scanProvider &source) {
+    literalText literal;
+    std::string &text = literal.text;
     std::string cutShort; // the first token that looks like a cut-short index path
+    std::optional<location> cutShortAt;
     std::int64_t depth = 0;
-    auto piece = [&text](std::string_view p) {
+    std::optional<location> here = first;
+    if (here) literal.source = here->source;
+    // every piece of a token gets its offset, or no piece any
+    bool located = here.has_value();
+    textOffset at = 0;
+    auto piece = [&](std::string_view p) {
         if (!text.empty()) text += ' ';
         text += p;
+        if (located) literal.offsets.push_back(at);
+        at += p.size();
     };
     for (;;) {
+        located = located && here && here->source == literal.source;
+        if (located) at = here->offset;
         std::size_t leading = token.find_first_not_of('[');
         if (leading == std::string_view::npos) leading = token.size();
         std::size_t closing = 0;
@@ -267,28 +296,50 @@ std::string assembleList(std::string_view token, scanProvider &source) {
             if (backslashes % 2 == 1) --closing;
         }
         std::string_view middle = token.substr(leading, token.size() - leading - closing);
-        if (cutShort.empty() && closing > 0 && isIndexPathCutShort(middle)) cutShort = middle;
+        if (cutShort.empty() && closing > 0 && isIndexPathCutShort(middle)) {
+            cutShort = middle;
+            cutShortAt = here;
+        }
         for (std::size_t k = 0; k < leading; ++k)
             piece("[");
         if (!middle.empty()) piece(middle);
         for (std::size_t k = 0; k < closing; ++k)
             piece("]");
         depth += static_cast<std::int64_t>(leading) - static_cast<std::int64_t>(closing);
-        if (depth < 0) raiseUnmatched(cutShort);
-        if (depth == 0) return text;
+        // too many closing brackets show where they are, too few where the literal began,
+        // unless a cut-short index path is the likely cause
+        if (depth < 0) raiseUnmatched(cutShort, cutShort.empty() ? here : cutShortAt);
+        if (depth == 0) {
+            if (!located) literal.offsets.clear();
+            if (!cutShort.empty())
+                warn(cutShortAt,
+                     fillMessage(msg::indexPathClosesList, {cutShort + "]", cutShort + "\\]"}));
+            return literal;
+        }
         do {
-            if (!source.Scan()) raiseUnmatched(cutShort);
+            if (!source.Scan()) raiseUnmatched(cutShort, cutShort.empty() ? first : cutShortAt);
             token = source.Text();
         } while (token == "\n");
+        here = source.where();
     }
+}
+
+value literalValue(literalText literal) {
+    return listLiteral(literal.text, std::move(literal.offsets), std::move(literal.source));
 }
 
 // Assembles the literal that starts at position start of tokens, once, into its cell.
 void assembleAt(const tokenList &tokens, const cell &c, std::size_t start, std::size_t end) {
     if (c.extent > 0) return;
-    scanProvider rest = scanProvider::overTokens(tokens.tokens, start + 1, end);
-    c.literal = listLiteral(assembleList(tokens.tokens[start], rest));
+    scanProvider rest = scanProvider::overTokens(tokens, start + 1, end);
+    c.literal =
+        literalValue(assembleList(tokens.tokens[start], tokenLocation(tokens, start), rest));
     c.extent = rest.position() - start;
+}
+
+// Out of line, so that the check on every nested run stays small.
+[[noreturn, gnu::cold, gnu::noinline]] void stopOnInterrupt() {
+    raise(msg::interrupt, {msg::evaluationStopped});
 }
 
 bool startsNestedRun(const opInfo &op) { return op.fn == opRun || op.fn == opIf; }
@@ -319,6 +370,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     if (!evaluatesAtOnce(op, depth == 0)) return nullptr;
     auto e = std::make_unique<expression>();
     e->row = c.row;
+    e->at = static_cast<std::uint32_t>(k);
     e->fast = onNumbersOf(op.fn);
     e->keepsBindings = !changesBindings(op);
     e->returns = !op.fn;
@@ -399,11 +451,16 @@ const decodedTokens &decodedOf(const tokenList &tokens) {
     return *tokens.decoded;
 }
 
+// Gives an error its location unless it has one already: the innermost place that knows wins.
+void placeError(error &e, std::optional<location> where) {
+    if (!e.where) e.where = std::move(where);
+}
+
 // Where an expression is evaluated: its chain, the tokens it stands among, and the return flag
 // it may set.
 struct place {
     envs &chain;
-    const std::vector<std::string> &tokens;
+    const tokenList &list;
     bool &returned;
 };
 
@@ -429,6 +486,7 @@ struct frame {
     bool inPass = false;      // a pass is under way; it goes on at cursor
     bool morePasses = false;  // another pass is due
     bool namedResult = false; // the pass under way has left a name as a result
+    bool tailCalled = false;  // a call made last in the frame runs in it
 };
 // a deep recursion holds one per level
 static_assert(sizeof(frame) <= 104);
@@ -451,10 +509,16 @@ class machine final : public session {
     runResult interpret(scanProvider &source, envs &chain) override {
         checkStackRoom(); // load nests on the C++ stack
         std::size_t floor = depth_;
+        countNestedRun();
         frame &f = pushFrame();
         f.stream = &source;
         f.chain = chain;
-        return runUntil(floor);
+        try {
+            return runUntil(floor);
+        } catch (error &e) {
+            trace(e, floor);
+            throw;
+        }
     }
 
     // An error ends a machine in the middle of its runs, and the names they had set aside would
@@ -469,9 +533,9 @@ class machine final : public session {
   private:
     frame &top() { return *top_; }
 
-    // Frames are kept when they end and used again, so a call costs no construction.
+    // Frames are kept when they end and used again, so a call costs no construction. Each
+    // counts one nested run, counted by the caller first.
     frame &pushFrame() {
-        countNestedRun();
         if (depth_ == frames_.size() * framesPerBlock)
             frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
         frame &f = frameAt(depth_++);
@@ -480,6 +544,7 @@ class machine final : public session {
         f.code = nullptr;
         f.pos = f.end = 0;
         f.passesFlag = f.returned = f.inPass = f.morePasses = f.namedResult = false;
+        f.tailCalled = false;
         f.cursor = f.passFloor = 0;
         f.tails = 0;
         f.itemBase = items_.size();
@@ -509,9 +574,9 @@ class machine final : public session {
                 continue;
             }
             // the frame has ended: its top item, converted, is its result
+            if (!f.returned && names_.size() > f.nameBase) warnWaiting(f);
             value result = items_.size() > f.itemBase ? std::move(items_.back()) : emptyListValue();
-            if (result.tp() == valueType::typeUnknown)
-                result = toValue(std::move(result), f.chain[0]);
+            if (result.tp() == valueType::typeUnknown) result = frameResult(f, std::move(result));
             bool returned = f.returned, passesFlag = f.passesFlag;
             items_.resize(f.itemBase);
             names_.resize(f.nameBase);
@@ -550,7 +615,9 @@ class machine final : public session {
             std::string_view token = source.Text();
             if (token.empty() || token == "\n") return true;
             dropEarlierResults(f);
-            push(f, streamCell(token), token);
+            const cell &c = streamCell(token);
+            push(f, c, token);
+            if (c.shown) noteStreamOffset(source.streamOffset());
             return true;
         }
         std::size_t pos = f.pos;
@@ -559,9 +626,9 @@ class machine final : public session {
         if (c.kind != cellKind::skip) dropEarlierResults(f);
         if (c.expr) {
             f.pos = pos + c.exprExtent;
-            value result = evaluate(place{f.chain, f.tokens->tokens, f.returned}, *c.expr);
+            value result = evaluate(place{f.chain, *f.tokens, f.returned}, *c.expr);
             if (nested_.tokens) {
-                startFromStep(f);
+                startFromStepAt(f, pos);
                 return true;
             }
             if (result.tp() != valueType::typeUnknown) {
@@ -633,7 +700,7 @@ class machine final : public session {
         }
         value func = *found;
         std::array<value, mostArgumentsAtOnce> args;
-        place here{f.chain, f.tokens->tokens, f.returned};
+        place here{f.chain, *f.tokens, f.returned};
         next = pos + 1;
         for (std::size_t j = 0; j < arity; ++j) {
             const cell &a = f.code->cells[next];
@@ -653,31 +720,58 @@ class machine final : public session {
         }
         for (std::size_t j = 0; j < arity; ++j)
             if (args[j].tp() == valueType::typeUnknown)
-                args[j] = toValue(std::move(args[j]), f.chain[0]);
+                args[j] = convertArgument(f, pos, j, std::move(args[j]));
         f.pos = static_cast<std::uint32_t>(next);
         envRef local = bindCall(func, c.name, std::span<value>(args.data(), arity));
-        startCall(passBelowTop(f), std::move(func), std::move(local));
+        // the name's position marks the call site while the call runs
+        startCall(passBelowTop(f, numberValue(static_cast<double>(pos))), std::move(func),
+                  std::move(local));
         return true;
     }
 
-    // An expression's run or if, or a call made at once, has asked for a nested run: as when
-    // the passes reduce it, its result takes its place, and the pass that reduced it goes on
-    // below it afterwards.
+    // Converts argument j of the call at position pos of a list frame; an error is placed at
+    // the argument's first token.
+    [[gnu::noinline]] value convertArgument(const frame &f, std::size_t pos, std::size_t j,
+                                            value arg) {
+        try {
+            return toValue(std::move(arg), f.chain[0]);
+        } catch (error &e) {
+            std::size_t at = pos + 1;
+            for (std::size_t k = 0; k < j; ++k)
+                at += argumentExtent(f, at);
+            placeError(e, tokenLocation(*f.tokens, at));
+            throw;
+        }
+    }
+
+    // The same for the expression at position pos, where an error starting the run is placed.
+    void startFromStepAt(frame &f, std::size_t pos) {
+        try {
+            startFromStep(f);
+        } catch (error &e) {
+            placeError(e, tokenLocation(*f.tokens, pos));
+            throw;
+        }
+    }
+
+    // An expression's run or if has asked for a nested run: as when the passes reduce it, its
+    // result takes its place, and the pass that reduced it goes on below it afterwards.
     void startFromStep(frame &f) {
         if (f.pos == f.end && items_.size() == f.itemBase && names_.size() == f.nameBase &&
             aside_.size() == f.asideBase &&
             decodedOf(*nested_.tokens).whole == decodedTokens::shape::frame)
             return takeOver(f);
-        std::size_t i = passBelowTop(f);
+        std::size_t i = passBelowTop(f, value());
         if (runInPlace(i) || runInFrame(i)) return;
         startNested(i);
     }
 
-    // Makes room on top of f for a result, and a pass under way that goes on below it: where
-    // the passes would stand after reducing an operation there. Gives its position.
-    std::size_t passBelowTop(frame &f) {
+    // Puts item on top of f, in the place of a result to come, with a pass under way that goes
+    // on below it: where the passes would stand after reducing an operation there. Gives its
+    // position.
+    std::size_t passBelowTop(frame &f, value item) {
         std::size_t i = items_.size();
-        items_.emplace_back();
+        items_.push_back(std::move(item));
         f.inPass = true;
         f.morePasses = f.namedResult = false;
         f.cursor = static_cast<std::uint32_t>(names_.size());
@@ -692,8 +786,13 @@ class machine final : public session {
         if (e.fast != expression::onNumbers::none && numberOf(at, e.args[0], a) &&
             numberOf(at, e.args[1], b))
             return onNumbers(e.fast, a, b);
-        if (e.choosesLiteral) return chooseLiteral(at, e);
-        return evaluateAny(at, e);
+        try {
+            if (e.choosesLiteral) return chooseLiteral(at, e);
+            return evaluateAny(at, e);
+        } catch (error &err) {
+            placeError(err, tokenLocation(at.list, e.at));
+            throw;
+        }
     }
 
     [[gnu::noinline]] value evaluateAny(const place &at, const expression &e) {
@@ -714,8 +813,9 @@ class machine final : public session {
         const opInfo &op = reserved[static_cast<std::size_t>(e.row)];
         // a braced list is evaluated left to right
         std::array<value, sizeof...(j)> args{argumentOf(at, e.args[j])...};
-        for (value &arg : args)
-            if (arg.tp() == valueType::typeUnknown) arg = toValue(std::move(arg), at.chain[0]);
+        for (std::size_t k = 0; k < args.size(); ++k)
+            if (args[k].tp() == valueType::typeUnknown)
+                args[k] = convertArgument(at, e.args[k], std::move(args[k]));
         if (!op.fn) {
             at.returned = true;
             return std::move(args[0]);
@@ -728,6 +828,17 @@ class machine final : public session {
         // these operations neither read the source nor ask for nested runs, but for run and if
         return op.fn(
             opContext{std::span<value>(args), noSource_, at.chain, at.returned, *this, nested_});
+    }
+
+    // Converts an argument of an expression; an error is placed at the argument.
+    [[gnu::noinline]] static value convertArgument(const place &at, const expression::argument &arg,
+                                                   value val) {
+        try {
+            return toValue(std::move(val), at.chain[0]);
+        } catch (error &e) {
+            placeError(e, tokenLocation(at.list, arg.at));
+            throw;
+        }
     }
 
     // The number an argument gives when it is a number, a colon lookup of a number, or
@@ -798,9 +909,9 @@ class machine final : public session {
         switch (c.kind) {
         case cellKind::colonName:
             if (const value *found = findBinding(c.name, at.chain)) return *found;
-            return colonLookup(at.chain, at.tokens[pos]);
+            return lookupAt(at, pos);
         case cellKind::colon:
-            return colonLookup(at.chain, at.tokens[pos]);
+            return lookupAt(at, pos);
         case cellKind::literal:
             return c.literal;
         case cellKind::item:
@@ -809,6 +920,16 @@ class machine final : public session {
             break;
         }
         return c.item;
+    }
+
+    // The colon token at position pos, read as the loop reads it; an error is placed there.
+    [[gnu::noinline]] value lookupAt(const place &at, std::size_t pos) {
+        try {
+            return colonLookup(at.chain, at.list.tokens[pos]);
+        } catch (error &e) {
+            placeError(e, tokenLocation(at.list, pos));
+            throw;
+        }
     }
 
     void push(frame &f, const cell &c, std::string_view token) {
@@ -838,15 +959,19 @@ class machine final : public session {
         }
     }
 
+    // A session shows its continuation prompt while the literal is open. Out of line, to keep
+    // the common path of pushing an item small.
+    [[gnu::noinline]] value streamLiteral(const frame &f, std::string_view token) {
+        assemblingLiteral_ = true;
+        literalText text = assembleList(token, f.stream->where(), *f.stream);
+        assemblingLiteral_ = false;
+        return literalValue(std::move(text));
+    }
+
     // A literal from a list source is assembled once and kept in its cell; one from a stream
     // is assembled as it comes.
     value literalAt(frame &f, const cell &c, std::string_view token) {
-        if (!f.code) {
-            assemblingLiteral_ = true;
-            std::string text = assembleList(token, *f.stream);
-            assemblingLiteral_ = false;
-            return listLiteral(text);
-        }
+        if (!f.code) return streamLiteral(f, token);
         std::size_t start = f.pos - 1;
         assembleAt(*f.tokens, c, start, f.end);
         f.pos = start + c.extent;
@@ -869,8 +994,28 @@ class machine final : public session {
 
     void convertAbove(const frame &f, std::size_t i) {
         for (std::size_t k = i + 1; k < items_.size(); ++k) {
-            if (items_[k].tp() == valueType::typeUnknown)
-                items_[k] = toValue(std::move(items_[k]), f.chain[0]);
+            if (items_[k].tp() == valueType::typeUnknown) convertItem(f, k);
+        }
+    }
+
+    // Converts item k of f; an error is placed at the token it came from, which the item,
+    // kept until then, tells.
+    [[gnu::noinline]] void convertItem(const frame &f, std::size_t k) {
+        try {
+            items_[k] = toValue(items_[k], f.chain[0]);
+        } catch (error &e) {
+            placeError(e, itemLocation(f, k));
+            throw;
+        }
+    }
+
+    // The top item of a frame that has ended, converted; an error is placed at its token.
+    [[gnu::noinline]] value frameResult(const frame &f, value result) {
+        try {
+            return toValue(result, f.chain[0]);
+        } catch (error &e) {
+            placeError(e, valueLocation(f, result));
+            throw;
         }
     }
 
@@ -947,7 +1092,7 @@ class machine final : public session {
     value resultInPlace(const tokenList &tokens, const decodedTokens &code, envs &chain,
                         bool &returned) {
         using shape = decodedTokens::shape;
-        place at{chain, tokens.tokens, returned};
+        place at{chain, tokens, returned};
         value result;
         if (code.whole == shape::empty)
             result = emptyListValue();
@@ -978,6 +1123,7 @@ class machine final : public session {
     // The run or if at position i has handed the loop a list to run in its caller's chain: it
     // starts above i, and its result and return flag take the place of i when it ends.
     void startNested(std::size_t i) {
+        countNestedRun();
         cutTo(i);
         frame &caller = top();
         frame &child = pushFrame();
@@ -998,15 +1144,31 @@ class machine final : public session {
         const decodedTokens &code = decodedOf(body);
         if (code.whole != decodedTokens::shape::frame) {
             bool returned = false;
-            replace(caller, i, resultInPlace(body, code, chain, returned));
+            value result;
+            try {
+                result = resultInPlace(body, code, chain, returned);
+            } catch (error &e) {
+                // a call without a frame of its own is traced here
+                callSite site = callSiteAt(caller, i);
+                placeError(e, site.where);
+                addCall(e, site.name, site.where);
+                throw;
+            }
+            replace(caller, i, std::move(result));
             return true;
+        }
+        try {
+            countNestedRun();
+        } catch (error &e) {
+            placeError(e, callSiteAt(caller, i).where);
+            throw;
         }
         if (endsWithTheCall(caller, i)) {
             // the callee runs in the caller's frame, whose result it then gives; still a
             // nested run for the depth limit
             items_.resize(caller.itemBase);
             names_.resize(caller.nameBase);
-            countNestedRun();
+            caller.tailCalled = true;
             ++caller.tails;
             caller.returned = caller.inPass = caller.morePasses = caller.namedResult = false;
             caller.epochSeen = wakeEpoch();
@@ -1068,7 +1230,7 @@ class machine final : public session {
         if (nestedRuns_ >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
         // every endless evaluation is a recursion, so Ctrl-C is noticed here
         if (interruptRequested()) [[unlikely]]
-            raise(msg::interrupt, {msg::evaluationStopped});
+            stopOnInterrupt();
         ++nestedRuns_;
     }
 
@@ -1169,9 +1331,116 @@ class machine final : public session {
         items_.resize(f.itemBase + 1);
     }
 
+    // Where the token that the item at position k of f came from was read, when that is known:
+    // a stream frame notes it for each item; a list frame's item shares its payload with the
+    // cell of its token, when it is a token's own value.
+    std::optional<location> itemLocation(const frame &f, std::size_t k) const {
+        if (f.code) return valueLocation(f, items_[k]);
+        std::optional<location> stream = f.stream->where();
+        if (!stream || k >= streamOffsets_.size() || streamOffsets_[k] == unknownOffset)
+            return std::nullopt;
+        return location{stream->source, streamOffsets_[k], 0};
+    }
+
+    std::optional<location> valueLocation(const frame &f, const value &item) const {
+        if (!f.code) return std::nullopt;
+        const std::vector<cell> &cells = f.code->cells;
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            if (sharesPayload(cells[k].item, item) || sharesPayload(cells[k].literal, item))
+                return tokenLocation(*f.tokens, k);
+        return std::nullopt;
+    }
+
+    // The function called from position i of a frame, by its name, and where that was read.
+    // Its item is the name the passes called, or, for a call made at once, the position of
+    // the name among the frame's tokens, which the call's result replaces.
+    struct callSite {
+        std::string name;
+        std::optional<location> where;
+    };
+    callSite callSiteAt(const frame &caller, std::size_t i) const {
+        const value &item = items_[i];
+        if (caller.code && item.tp() == valueType::typeNumber) {
+            auto pos = static_cast<std::size_t>(item.num());
+            return {caller.code->cells[pos].name->text, tokenLocation(*caller.tokens, pos)};
+        }
+        return {std::string(item.word()), itemLocation(caller, i)};
+    }
+
+    // A stream frame's item just pushed was read at offset.
+    void noteStreamOffset(textOffset offset) {
+        std::size_t k = items_.size() - 1;
+        if (k >= streamOffsets_.size())
+            streamOffsets_.resize(std::max<std::size_t>(64, 2 * k + 2), unknownOffset);
+        streamOffsets_[k] = offset;
+    }
+
+    // Where the top frame stood when an error left it: the operation its pass was reducing, or
+    // the token it read last; for a list that kept no locations, where its run was started.
+    std::optional<location> whereTopStood() const {
+        const frame &f = *top_;
+        std::optional<location> at;
+        if (f.inPass && f.cursor >= f.nameBase && f.cursor < names_.size())
+            at = itemLocation(f, names_[f.cursor].pos);
+        else if (!f.code)
+            at = f.stream->where();
+        else if (f.pos > 0)
+            at = tokenLocation(*f.tokens, f.pos - 1);
+        for (std::size_t k = depth_ - 1; !at && k > 0; --k)
+            at = itemLocation(frameAt(k - 1), frameAt(k).itemBase - 1);
+        return at;
+    }
+
+    // Gives an error leaving the runs from floor up its location, when it has none, and the
+    // calls of those runs, innermost first: the functions, and the loads of files.
+    void trace(error &e, std::size_t floor) const {
+        if (e.tracedDownTo == SIZE_MAX) placeError(e, whereTopStood());
+        for (std::size_t k = std::min(depth_, e.tracedDownTo);
+             k-- > std::max<std::size_t>(floor, 1);) {
+            const frame &f = frameAt(k);
+            const frame &caller = frameAt(k - 1);
+            if (f.passesFlag) continue; // run and if
+            if (!f.code) {
+                std::optional<location> site;
+                if (caller.inPass && caller.cursor < names_.size())
+                    site = itemLocation(caller, names_[caller.cursor].pos);
+                std::optional<location> file = f.stream->where();
+                addCall(e, "load of " + (file ? file->source->name() : "a file"), site);
+                continue;
+            }
+            callSite site = callSiteAt(caller, f.itemBase - 1);
+            if (f.tailCalled) site.name += " (and the tail calls from it)";
+            addCall(e, site.name, site.where);
+        }
+        e.tracedDownTo = floor;
+    }
+
+    // At the end of f's input, the operation or function on top of its named items is still
+    // short of arguments, and so is everything waiting below it.
+    [[gnu::noinline]] void warnWaiting(const frame &f) {
+        const namedItem &waiting = names_.back();
+        std::size_t has = items_.size() - waiting.pos - 1, needs = 0;
+        if (waiting.kind >= 0) {
+            needs =
+                static_cast<std::size_t>(reserved[static_cast<std::size_t>(waiting.kind)].arity);
+        } else {
+            const value *found = findBinding(waiting.name, f.chain);
+            if (!found || !isFunction(*found)) return;
+            needs = toParams(*found).size();
+        }
+        if (has >= needs) return;
+        warn(itemLocation(f, waiting.pos),
+             fillMessage(msg::waitingAtEnd, {waiting.name->text, static_cast<std::int64_t>(has),
+                                             static_cast<std::int64_t>(needs),
+                                             needs == 1 ? msg::argumentWord : msg::argumentsWord}));
+    }
+
     // Frames live in blocks, which grow without moving the frames in use.
     static constexpr std::size_t framesPerBlock = 4096;
     frame &frameAt(std::size_t k) { return frames_[k / framesPerBlock][k % framesPerBlock]; }
+    const frame &frameAt(std::size_t k) const {
+        return frames_[k / framesPerBlock][k % framesPerBlock];
+    }
     std::vector<std::unique_ptr<frame[]>> frames_;
     std::size_t depth_ = 0;      // frames in use
     frame *top_ = nullptr;       // the last of them
@@ -1183,6 +1452,8 @@ class machine final : public session {
     static constexpr std::size_t reservedItems = std::size_t{1} << 22;
 #endif
     std::vector<value> items_;
+    // where the items of stream frames that can be shown were read, by position
+    std::vector<textOffset> streamOffsets_;
     std::vector<namedItem> names_; // by position, lowest first
     std::vector<namedItem> aside_; // set-aside plain names, by frame, then by position
     scanProvider noSource_;
@@ -1266,9 +1537,9 @@ int openScript(const std::string &path) {
 scanProvider programText(const commandLine &command) {
     switch (command.source) {
     case programSource::scriptFile:
-        return scanProvider::overScriptFile(openScript(command.script));
+        return scanProvider::overScriptFile(openScript(command.script), command.script);
     case programSource::commandText:
-        return scanProvider::overText(command.script);
+        return scanProvider::overText(command.script, "-e");
     case programSource::standardInput:
         break;
     }
@@ -1320,6 +1591,7 @@ runResult interpret(scanProvider &source, envs &chain) {
 int startUp(int argc, char **argv) {
     commandLine command = parseCommandLine(argc, argv);
     if (command.action != commandAction::run) return answerWithoutRunning(command);
+    if (command.quiet) silenceWarnings();
     // The script's thread would get an arena of its own, which grows a page at a time by a
     // system call; deep recursion allocates hundreds of megabytes. Only one thread allocates at
     // a time, so the main arena serves, grown in large steps.

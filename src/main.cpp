@@ -2,6 +2,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "error.h"
 #include "interp.h"
 #include "output.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
         quill::setUpOutput();
         int status = quill::startUp(argc, argv);
         quill::flushOutput();
+        quill::writeToStandardError(quill::takeWarnings());
         return status;
     } catch (...) {
         quill::reportFailure(std::current_exception());

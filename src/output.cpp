@@ -142,18 +142,22 @@ void flushOutput() {
     if (held.load(std::memory_order_relaxed) > 0) writeOut(buffer, held.load());
 }
 
+void writeToStandardError(std::string_view text) {
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t written = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
 void reportFailure(const std::exception_ptr &failure) {
     try {
         flushOutput();
     } catch (const error &) {
     }
-    std::string report = failureReport(failure); // may hold any byte
-    for (std::size_t done = 0; done < report.size();) {
-        ssize_t written = ::write(STDERR_FILENO, report.data() + done, report.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
+    writeToStandardError(failureReport(failure)); // may hold any byte
+    writeToStandardError(takeWarnings());
 }
 
 } // namespace quill

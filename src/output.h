@@ -20,8 +20,11 @@ void writeOutput(std::string_view text);
 // failed write raises the output error, and later output is dropped.
 void flushOutput();
 
-// Writes out what was printed, then the report of a failure that ends a run on standard error. A
-// failure to write the output is not reported over it.
+// Writes text to standard error at once, as much of it as can be written.
+void writeToStandardError(std::string_view text);
+
+// Writes out what was printed, then on standard error the report of a failure that ends a run
+// and the warnings given before it. A failure to write the output is not reported over it.
 void reportFailure(const std::exception_ptr &failure);
 
 } // namespace quill

@@ -35,8 +35,6 @@ constexpr const char *continuationPrompt = "  ...> ";
 // Ctrl-C at a continuation prompt: the unfinished statement goes with the line being typed.
 struct statementDropped {};
 
-void writeError(std::string_view text) { (void)!::write(STDERR_FILENO, text.data(), text.size()); }
-
 enum class wokenBy : std::uint8_t { input, interrupt, resume };
 
 // Waits until standard input can be read or has ended, Ctrl-C comes, or the process is continued
@@ -126,7 +124,7 @@ void setUpTerminal() {}
 typed readTerminal(const char *prompt, std::string &text) {
     wokenBy woken;
     do {
-        if (!midLine) writeError(prompt); // again after Ctrl-Z and fg
+        if (!midLine) writeToStandardError(prompt); // again after Ctrl-Z and fg
         woken = waitForInput();
     } while (woken == wokenBy::resume);
     if (woken == wokenBy::interrupt) {
@@ -139,7 +137,8 @@ typed readTerminal(const char *prompt, std::string &text) {
         got = ::read(STDIN_FILENO, bytes, sizeof bytes);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
-        writeError("\n"); // the shell's prompt starts a line of its own, as after readline
+        writeToStandardError(
+            "\n"); // the shell's prompt starts a line of its own, as after readline
         return got == 0 ? typed::end : typed::failure;
     }
     text.append(bytes, static_cast<std::size_t>(got));
@@ -155,13 +154,14 @@ class terminalFeed final : public lineFeed {
   public:
     bool nextLine(std::string &text, bool continued) override {
         if (ended_) return false;
+        writeToStandardError(takeWarnings()); // those of the input before
         for (;;) {
             // Ctrl-C that came after the last evaluation ended, or that dropped a line, is done
             clearInterrupt();
             typed got = readTerminal(continued ? continuationPrompt : firstPrompt, text);
             if (got == typed::line) return true;
             if (got == typed::interrupt) {
-                writeError("\n"); // the next prompt starts a line of its own
+                writeToStandardError("\n"); // the next prompt starts a line of its own
                 if (continued) throw statementDropped{};
                 continue;
             }
@@ -187,21 +187,22 @@ void runSession(envs &chain) {
     catchSessionSignals();
     setUpTerminal();
     terminalFeed feed;
+    // one source, so that the locations of errors count the lines of the whole session
+    scanProvider source = scanProvider::overLines(feed);
     for (;;) {
-        // a fresh source drops what was left of the line that failed; a fresh machine in
-        // interpret starts with an empty stack
-        scanProvider source = scanProvider::overLines(feed);
         clearInterrupt(); // the one that stopped the last evaluation is done
         try {
+            // a fresh machine, with an empty stack
             (void)interpret(source, chain);
             return; // the end of the input, or a top-level return
         } catch (const statementDropped &) {
         } catch (...) {
             // the terminal has echoed ^C where the evaluation's output stopped
-            if (interruptRequested()) writeError("\n");
+            if (interruptRequested()) writeToStandardError("\n");
             reportFailure(std::current_exception());
         }
         if (feed.ended()) return;
+        source.dropHeld(); // the rest of the line that failed
     }
 }
 

@@ -74,21 +74,26 @@ splitResult cutToken(std::string_view data, bool atEnd, std::size_t known) {
 
 splitResult splitFunc(std::string_view data, bool atEnd) { return cutToken(data, atEnd, 0); }
 
-streamTokenizer::streamTokenizer(int fd) : fd_(fd) {}
+streamTokenizer::streamTokenizer(int fd, sourceRef source)
+    : fd_(fd), source_(source ? std::move(source) : std::make_shared<sourceText>("<stdin>")) {}
 
-streamTokenizer::streamTokenizer(std::string text) : atEnd_(true), buf_(std::move(text)) {}
+streamTokenizer::streamTokenizer(std::string text, std::string name)
+    : atEnd_(true), source_(std::make_shared<sourceText>(std::move(name), std::move(text))) {}
 
-streamTokenizer::streamTokenizer(lineFeed &feed) : feed_(&feed) {}
+streamTokenizer::streamTokenizer(lineFeed &feed)
+    : feed_(&feed), source_(std::make_shared<sourceText>("<stdin>")) {}
 
 void streamTokenizer::readMore() {
     buf_.erase(0, pos_);
+    dropped_ += pos_;
     pos_ = 0;
+    std::size_t held = buf_.size();
     if (feed_) {
         flushOutput(); // what the last line printed comes before the prompt for the next
         if (!feed_->nextLine(buf_, unfinished_ && unfinished_())) atEnd_ = true;
+        source_->keep(std::string_view(buf_).substr(held));
         return;
     }
-    std::size_t held = buf_.size();
     buf_.resize(held + chunkSize);
     flushOutput(); // whoever feeds the input may wait for what was printed
     ssize_t got;
@@ -100,19 +105,21 @@ void streamTokenizer::readMore() {
         raise(msg::input, {msg::readError});
     }
     buf_.resize(held + static_cast<std::size_t>(got));
+    source_->keep(std::string_view(buf_).substr(held));
     if (got == 0) atEnd_ = true;
 }
 
 bool streamTokenizer::next() {
     std::size_t known = 0;
     for (;;) {
-        std::string_view data = std::string_view(buf_).substr(pos_);
+        std::string_view data = held().substr(pos_);
         splitResult cut = cutToken(data, atEnd_, known);
-        pos_ += cut.advance;
         if (cut.token) {
             token_ = data.substr(cut.start, cut.length);
+            pos_ += cut.advance;
             return true;
         }
+        pos_ += cut.advance;
         if (atEnd_) return false;
         // all but the last few bytes held are settled: a white-space character is at most
         // three bytes long
@@ -122,17 +129,24 @@ bool streamTokenizer::next() {
     }
 }
 
+void streamTokenizer::dropHeld() {
+    dropped_ += buf_.size();
+    buf_.clear();
+    pos_ = 0;
+    token_ = {};
+}
+
 void streamTokenizer::skipInterpreterLine() {
-    while (buf_.size() - pos_ < 2 && !atEnd_)
+    while (held().size() - pos_ < 2 && !atEnd_)
         readMore();
-    if (std::string_view(buf_).substr(pos_, 2) != "#!") return;
+    if (held().substr(pos_, 2) != "#!") return;
     for (;;) {
-        std::size_t lineEnd = buf_.find('\n', pos_);
+        std::size_t lineEnd = held().find('\n', pos_);
         if (lineEnd != std::string::npos) {
             pos_ = lineEnd; // the line end stays: the program's first token
             return;
         }
-        pos_ = buf_.size();
+        pos_ = held().size();
         if (atEnd_) return;
         readMore();
     }
@@ -153,22 +167,41 @@ scanProvider scanProvider::overTokens(const std::vector<std::string> &tokens, st
     return source;
 }
 
+scanProvider scanProvider::overTokens(const tokenList &tokens, std::size_t first,
+                                      std::size_t last) {
+    scanProvider source = overTokens(tokens.tokens, first, last);
+    source.list_ = &tokens;
+    return source;
+}
+
 scanProvider scanProvider::overStream(int fd) {
     scanProvider source(sourceKind::stream);
     source.scanner_ = std::make_unique<streamTokenizer>(fd);
     return source;
 }
 
-scanProvider scanProvider::overScriptFile(int fd) {
-    scanProvider source = overStream(fd);
+scanProvider scanProvider::overScriptFile(int fd, std::string path) {
+    scanProvider source(sourceKind::stream);
+    // a file that can be read again shows its lines from there; a pipe keeps what it gave
+    sourceRef text = ::lseek(fd, 0, SEEK_CUR) >= 0
+                         ? std::make_shared<sourceText>(std::move(path), fd)
+                         : std::make_shared<sourceText>(std::move(path));
+    source.scanner_ = std::make_unique<streamTokenizer>(fd, std::move(text));
     source.scanner_->skipInterpreterLine();
     return source;
 }
 
-scanProvider scanProvider::overText(std::string text) {
+scanProvider scanProvider::overText(std::string text, std::string name) {
     scanProvider source(sourceKind::stream);
-    source.scanner_ = std::make_unique<streamTokenizer>(std::move(text));
+    source.scanner_ = std::make_unique<streamTokenizer>(std::move(text), std::move(name));
     return source;
+}
+
+std::optional<location> scanProvider::where() const {
+    if (kind_ == sourceKind::stream)
+        return location{scanner_->source(), scanner_->tokenOffset(), 0};
+    if (!list_ || next_ == 0) return std::nullopt;
+    return tokenLocation(*list_, next_ - 1);
 }
 
 scanProvider scanProvider::overLines(lineFeed &feed) {
@@ -179,6 +212,10 @@ scanProvider scanProvider::overLines(lineFeed &feed) {
 
 void scanProvider::askUnfinished(std::function<bool()> unfinished) {
     if (scanner_) scanner_->askUnfinished(std::move(unfinished));
+}
+
+void scanProvider::dropHeld() {
+    if (scanner_) scanner_->dropHeld();
 }
 
 bool scanProvider::Scan() {

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "location.h"
 #include "type.h"
 
 namespace quill {
@@ -35,29 +37,45 @@ class lineFeed {
 };
 
 // Cuts a file descriptor's bytes, a text held in memory, or the lines of a feed, into tokens of
-// any length.
+// any length, and tells where each token stands in its source.
 class streamTokenizer {
   public:
-    explicit streamTokenizer(int fd);
-    explicit streamTokenizer(std::string text);
+    // A stream read as it goes; source is what its locations name, by default standard input.
+    explicit streamTokenizer(int fd, sourceRef source = nullptr);
+    // A text held whole, read in place.
+    explicit streamTokenizer(std::string text, std::string name = "-e");
+    // The lines of a feed, named for locations as standard input is.
     explicit streamTokenizer(lineFeed &feed);
     bool next();
     [[nodiscard]] std::string_view token() const { return token_; }
+    // Where the current token begins: the token is a view of what is held.
+    [[nodiscard]] textOffset tokenOffset() const {
+        return dropped_ + static_cast<textOffset>(token_.data() - held().data());
+    }
+    [[nodiscard]] const sourceRef &source() const { return source_; }
     // Before the first token: drops a first line that starts with #!, up to its line end.
     void skipInterpreterLine();
 
     // Over a feed: how it learns whether its reader waits for the rest of a statement.
     void askUnfinished(std::function<bool()> unfinished) { unfinished_ = std::move(unfinished); }
+    // Over a feed: forgets what is held and not yet read, the rest of a line that failed.
+    void dropHeld();
 
   private:
     void readMore();
+    // What is held and not yet dropped: the whole text, or the buffer of a stream.
+    [[nodiscard]] std::string_view held() const {
+        return fd_ < 0 && !feed_ ? source_->text() : buf_;
+    }
 
     lineFeed *feed_ = nullptr;
     std::function<bool()> unfinished_;
-    int fd_ = -1; // -1 with no feed: the whole text is in buf_ already
+    int fd_ = -1; // -1 with no feed: the whole text is held by the source
     bool atEnd_ = false;
+    sourceRef source_;
     std::string buf_;
-    std::size_t pos_ = 0; // bytes of buf_ already consumed
+    std::size_t pos_ = 0;     // bytes of what is held already consumed
+    std::size_t dropped_ = 0; // bytes of the stream dropped from the front of buf_
     std::string_view token_;
 };
 
@@ -73,17 +91,23 @@ class scanProvider {
     // The same over tokens that the caller keeps alive while the source is used.
     static scanProvider overTokens(const std::vector<std::string> &tokens, std::size_t first,
                                    std::size_t last);
+    // The same over a token list, whose spots, when it kept them, give the tokens' locations.
+    static scanProvider overTokens(const tokenList &tokens, std::size_t first, std::size_t last);
+    // Standard input, or another stream that cannot be read again.
     static scanProvider overStream(int fd);
-    // A script file named on the command line: its first line names the program that runs it
-    // when it starts with #!, so that line is skipped.
-    static scanProvider overScriptFile(int fd);
-    static scanProvider overText(std::string text);
+    // A script file named on the command line, by its path: its first line names the program
+    // that runs it when it starts with #!, so that line is skipped.
+    static scanProvider overScriptFile(int fd, std::string path);
+    // A text held whole, named for its locations.
+    static scanProvider overText(std::string text, std::string name = "-e");
     // A stream source over lines the feed hands over as they are needed.
     static scanProvider overLines(lineFeed &feed);
     // A source over lines calls unfinished before it asks for one, to learn whether the loop
     // reading it waits for the rest of a statement; the loop sets it as it starts reading, and
     // it serves while the loop lasts. Other sources never call it.
     void askUnfinished(std::function<bool()> unfinished);
+    // A source over lines: forgets the rest of the lines it holds, which the next Scan would read.
+    void dropHeld();
 
     // Advances to the next token; false once the source is exhausted, and ever after.
     bool Scan();
@@ -92,13 +116,20 @@ class scanProvider {
     [[nodiscard]] bool isList() const { return kind_ == sourceKind::list; }
     // A list source: the position of the token that the next Scan hands out.
     [[nodiscard]] std::size_t position() const { return next_; }
+    // Where the current token was read, when that is known.
+    [[nodiscard]] std::optional<location> where() const;
+    // A stream source: where its current token begins.
+    [[nodiscard]] textOffset streamOffset() const {
+        return scanner_ ? scanner_->tokenOffset() : unknownOffset;
+    }
 
   private:
     explicit scanProvider(sourceKind kind) : kind_(kind) {}
 
     sourceKind kind_;
     const std::vector<std::string> *tokens_ = nullptr;
-    texts owner_; // keeps tokens_ alive when the source was given them to hold
+    const tokenList *list_ = nullptr; // the list tokens_ belongs to, when it is one
+    texts owner_;                     // keeps tokens_ alive when the source was given them to hold
     std::size_t next_ = 0, end_ = 0;
     std::string_view text_;
     std::unique_ptr<streamTokenizer> scanner_;

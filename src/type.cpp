@@ -162,7 +162,7 @@ std::optional<double> numberOf(const value &val) {
 }
 
 tokensRef shareTokens(std::vector<std::string> tokens) {
-    return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr});
+    return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr, {}, {}});
 }
 
 // Environments are made a block at a time and kept for the next call when freed, so a call's
@@ -812,6 +812,22 @@ value tokenSlot(std::string_view element) {
     return wordValue(std::move(wordText));
 }
 
+// The body tokens of a function list, with the offsets of the same tokens at the end of the
+// list's own split when it kept them.
+tokensRef bodyTokens(const listPayload &list, std::vector<std::string> tokens) {
+    const tokenList *split = list.split.get();
+    if (!split || split->offsets.size() != split->tokens.size() ||
+        split->tokens.size() < tokens.size() + 1)
+        return shareTokens(std::move(tokens));
+    // the split ends with the body's tokens and the list's closing bracket
+    std::size_t from = split->tokens.size() - 1 - tokens.size();
+    if (!std::equal(tokens.begin(), tokens.end(), split->tokens.begin() + from))
+        return shareTokens(std::move(tokens));
+    std::vector<textOffset> offsets(split->offsets.begin() + from, split->offsets.end() - 1);
+    return std::make_shared<const tokenList>(
+        tokenList{std::move(tokens), nullptr, std::move(offsets), split->source});
+}
+
 // The parameters and body of a list of function shape: two elements that are lists, the first
 // of bare names. Only nested lists and element texts can begin with a bracket.
 std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
@@ -830,7 +846,7 @@ std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
     for (const auto &p : params)
         parts->paramNames.push_back(intern(p));
     parts->param = std::move(params);
-    parts->body = shareTokens(parseList(elementText(slots[1])).tokens);
+    parts->body = bodyTokens(list, parseList(elementText(slots[1])).tokens);
     return parts;
 }
 
@@ -1111,14 +1127,17 @@ namespace {
 
 // The list of a list text, its tokens kept as they stand: a plain list, or a function that has
 // not yet captured an environment.
-value listOfText(std::string_view text) {
+value listOfText(std::string_view text, std::vector<textOffset> offsets = {},
+                 sourceRef source = {}) {
     listParts parts = parseList(text);
     std::vector<value> elements;
     elements.reserve(parts.elements.size());
     for (const std::string &e : parts.elements)
         elements.push_back(slotOfText(e));
     value list = buildList(std::move(elements));
-    list.listPart()->split = shareTokens(std::move(parts.tokens));
+    if (offsets.size() != parts.tokens.size()) offsets.clear();
+    list.listPart()->split = std::make_shared<const tokenList>(
+        tokenList{std::move(parts.tokens), nullptr, std::move(offsets), std::move(source)});
     return listResult(std::move(list));
 }
 
@@ -1139,7 +1158,9 @@ value capture(const listPayload &shape, const envRef &env) {
 
 } // namespace
 
-value listLiteral(std::string_view text) { return listOfText(text); }
+value listLiteral(std::string_view text, std::vector<textOffset> offsets, sourceRef source) {
+    return listOfText(text, std::move(offsets), std::move(source));
+}
 
 value listOfElementTexts(std::span<const std::string> elements) {
     // elements without spaces or brackets are the elements the list text splits back into

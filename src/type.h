@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "counted.h"
+#include "location.h"
 #include "persistentMap.h"
 
 namespace quill {
@@ -26,12 +27,20 @@ using texts = std::shared_ptr<const std::vector<std::string>>;
 struct decodedTokens;
 
 // The tokens of a list text, and the cells the loop decodes from them the first time it runs
-// them; the cells depend on the tokens alone.
+// them; the cells depend on the tokens alone. A list literal keeps where each token was read.
 struct tokenList {
     std::vector<std::string> tokens;
     mutable std::shared_ptr<const decodedTokens> decoded;
+    std::vector<textOffset> offsets; // one per token, or none
+    sourceRef source;                // where the offsets are
 };
 using tokensRef = std::shared_ptr<const tokenList>;
+
+// Where token k of a list was read, when the list kept it.
+[[nodiscard]] inline std::optional<location> tokenLocation(const tokenList &list, std::size_t k) {
+    if (k >= list.offsets.size() || list.offsets[k] == unknownOffset) return std::nullopt;
+    return location{list.source, list.offsets[k], list.tokens[k].size()};
+}
 
 // A name as a unique entry: names compare by address once interned.
 struct nameEntry {
@@ -179,6 +188,10 @@ class value {
     // The list payload of a list (or of an unconverted list literal), or null.
     [[nodiscard]] const listPayload *listPart() const;
     [[nodiscard]] const textPayload *textPart() const;
+    // Whether both hold the same payload.
+    friend bool sharesPayload(const value &a, const value &b) {
+        return a.counted_ && b.counted_ && a.heavy_ == b.heavy_;
+    }
 
   private:
     bool heavy() const { return counted_; }
@@ -523,8 +536,10 @@ enum class listEnd : bool { front, back };
 [[nodiscard]] const envRef &toCaptured(const value &func);
 
 // The value of an assembled list literal before conversion: a plain list is final already, a
-// list of function shape waits to capture the environment it is converted in.
-[[nodiscard]] value listLiteral(std::string_view text);
+// list of function shape waits to capture the environment it is converted in. The offsets, one
+// per token of the text, say where its tokens were read.
+[[nodiscard]] value listLiteral(std::string_view text, std::vector<textOffset> offsets = {},
+                                sourceRef source = {});
 // Gives an unconverted value its type; a list of function shape captures a copy of env.
 [[nodiscard]] value toValue(value val, const envRef &env);
 // The element text of a value.

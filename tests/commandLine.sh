@@ -54,11 +54,12 @@ check 'missing script'              2 ''  $'panic: script: file error (missing.q
 check 'directory as script'         2 ''  $'panic: script: file error (folder)\nIs a directory\n' '' folder
 check 'empty script path'           2 ''  $'panic: script: file error ()\nNo such file or directory\n' '' ''
 
-# the line after an unmatched bracket when an index path's own ] closed a list literal
+# the line after an unmatched bracket when an index path's own ] closed a list literal, after
+# the location, which points at that path
 hint='  hint: inside a list an index path ends in \] ('
-check 'hint for a cut-short path'    2 ''  $'panic: list: unmatched bracket\n'"$hint"$':l[1\\], not :l[1])\n' '' -e 'make "f [[l] [return :l[1]]]'
-check 'hint for a quoted path'       2 ''  $'panic: list: unmatched bracket\n'"$hint"$'"a[i][j\\], not "a[i][j])\n' '' -e 'make "f [[a i j] [make "a[i][j] 0]]'
-check 'no hint without a path'       2 ''  $'panic: list: unmatched bracket\n' '' -e 'make "x [a b'
+check 'hint for a cut-short path'    2 ''  $'panic: list: unmatched bracket\n  at -e:1:22: make "f [[l] [return :l[1]]]\n                                   ^^^^^^^\n'"$hint"$':l[1\\], not :l[1])\n' '' -e 'make "f [[l] [return :l[1]]]'
+check 'hint for a quoted path'       2 ''  $'panic: list: unmatched bracket\n  at -e:1:24: make "f [[a i j] [make "a[i][j] 0]]\n                                     ^^^^^^^^\n'"$hint"$'"a[i][j\\], not "a[i][j])\n' '' -e 'make "f [[a i j] [make "a[i][j] 0]]'
+check 'no hint without a path'       2 ''  $'panic: list: unmatched bracket\n  at -e:1:9: make "x [a b\n                     ^^\n' '' -e 'make "x [a b'
 check 'escaped path needs no hint'   0 $'b\n' '' '' -e $'make "f [[l] [return :l[1\\]]]\nprint f [a b]'
 
 # -h and --help: the usage line first, then every option, on standard output

@@ -31,7 +31,7 @@ function(expectEntries)
 endfunction()
 
 # Runs a script of the run directory again through sh with a prefix of shell commands (a umask,
-# a limit) and gives its status, standard output and standard error.
+# a limit) and gives its status, standard output and the first line of standard error.
 function(runWith prefix script)
   execute_process(COMMAND sh -c "${prefix}; exec \"$0\" ${script}" ${QUILL}
                   WORKING_DIRECTORY ${WORK}
@@ -39,5 +39,7 @@ function(runWith prefix script)
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(runStatus ${status} PARENT_SCOPE)
   set(runOut "${out}" PARENT_SCOPE)
+  # the panic line: the lines after it show where
+  string(REGEX REPLACE "\n.*" "\n" err "${err}")
   set(runErr "${err}" PARENT_SCOPE)
 endfunction()

@@ -1,0 +1,128 @@
+// Sources of program text, and the lines that show where in one a token stands.
+#include "location.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace quill {
+
+namespace {
+
+// More of a stream than this is not kept: a location past it is shown by its offset alone.
+constexpr std::size_t mostKeptBytes = std::size_t{64} << 20;
+
+// Characters of UTF-8 text: every byte but the continuation bytes starts one.
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Finds the line that holds an offset in a text given in pieces from its start.
+class lineFinder {
+  public:
+    explicit lineFinder(textOffset offset) : offset_(offset) {}
+    // Takes the next piece; false once the line is whole.
+    bool take(std::string_view piece) {
+        for (char c : piece) {
+            if (c == '\n') {
+                if (at_ >= offset_) {
+                    whole_ = true;
+                    return false;
+                }
+                ++line_.number;
+                line_.text.clear();
+            } else {
+                line_.text += c;
+            }
+            ++at_;
+        }
+        return true;
+    }
+    // The line, when the text reached the offset.
+    std::optional<sourceLine> line() {
+        if (!whole_ && at_ <= offset_) return std::nullopt;
+        line_.column = line_.text.size() - (at_ - offset_);
+        return line_;
+    }
+
+  private:
+    textOffset offset_;
+    textOffset at_ = 0;  // the offset of the next byte
+    bool whole_ = false; // the line end after the offset was reached
+    sourceLine line_{1, {}, 0};
+};
+
+} // namespace
+
+sourceText::sourceText(std::string name, std::string text)
+    : name_(std::move(name)), text_(std::move(text)) {}
+
+sourceText::sourceText(std::string name, int seekableFd)
+    : name_(std::move(name)), fd_(seekableFd), complete_(false) {}
+
+sourceText::sourceText(std::string name) : name_(std::move(name)) {}
+
+void sourceText::keep(std::string_view bytes) {
+    if (!complete_ || fd_ >= 0) return;
+    if (text_.size() + bytes.size() > mostKeptBytes) {
+        complete_ = false;
+        std::string().swap(text_);
+        return;
+    }
+    text_ += bytes;
+}
+
+std::optional<sourceLine> sourceText::lineAt(textOffset offset) const {
+    lineFinder finder(offset);
+    if (complete_) {
+        finder.take(text_);
+        return finder.line();
+    }
+    if (fd_ < 0) return std::nullopt;
+    char chunk[65536];
+    for (off_t from = 0;;) {
+        ssize_t got = ::pread(fd_, chunk, sizeof chunk, from);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || !finder.take(std::string_view(chunk, static_cast<std::size_t>(got)))) break;
+        from += got;
+    }
+    return finder.line();
+}
+
+std::string placeText(const location &where) {
+    std::optional<sourceLine> line = where.source->lineAt(where.offset);
+    if (!line) return where.source->name() + ", byte " + std::to_string(where.offset + 1);
+    return where.source->name() + ":" + std::to_string(line->number);
+}
+
+std::string locationLines(const location &where) {
+    std::optional<sourceLine> line = where.source->lineAt(where.offset);
+    if (!line) return "  at " + placeText(where) + "\n";
+    std::string_view text = line->text;
+    std::size_t column = line->column;
+    std::string head = "  at " + where.source->name() + ":" + std::to_string(line->number) + ":" +
+                       std::to_string(characters(text.substr(0, column)) + 1) + ":";
+    // the line is shown from its first token, with tabs as spaces so the caret lines up
+    std::size_t first = 0;
+    while (first < column && isBlank(text[first]))
+        ++first;
+    std::size_t end = text.size();
+    while (end > column && isBlank(text[end - 1]))
+        --end;
+    std::string shown(text.substr(first, end - first));
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
+    std::size_t tokenEnd = column;
+    while (tokenEnd < text.size() && !isBlank(text[tokenEnd]))
+        ++tokenEnd;
+    if (where.length > 0) tokenEnd = std::min(tokenEnd, column + where.length);
+    std::string out = head + " " + shown + "\n";
+    out.append(characters(head) + 1 + characters(text.substr(first, column - first)), ' ');
+    out.append(std::max<std::size_t>(1, characters(text.substr(column, tokenEnd - column))), '^');
+    return out + "\n";
+}
+
+} // namespace quill

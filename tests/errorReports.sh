@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Checks the whole of standard error for errors and warnings: the panic line, where the error
+# was raised with its line and a caret, the calls it was raised in, and the warning lines.
+# Usage: errorReports.sh QUILL
+set -u
+quill=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+# check NAME STDERR ARGS...: runs quill with ARGS and no standard input
+check() {
+    local name=$1 err=$2
+    shift 2
+    "$quill" "$@" </dev/null >/dev/null 2>err
+    local gotErr
+    gotErr=$(cat err; echo .)
+    gotErr=${gotErr%.}
+    if [[ $gotErr != "$err" ]]; then
+        failures=$((failures + 1))
+        printf 'FAIL %s: quill%s\n' "$name" "$(printf ' %q' "$@")"
+        printf '  stderr %q\n  expected %q\n' "$gotErr" "$err"
+    fi
+}
+
+# an error in a body written over several lines, in a function called from the script
+cat >avg.quill <<'EOF'
+make "avg [[s n] [
+   make "m div :s :n
+   return :m
+]]
+print avg 1 0
+EOF
+check 'in a body, with its call' $'panic: div: division by zero (1.000000 / 0.000000)
+  at avg.quill:2:12: make "m div :s :n
+                             ^^^
+  in avg, called at avg.quill:5\n' avg.quill
+
+# the token that fails to convert, not the operation that takes it
+printf 'make "n 1\nprint add n 0\n' >convert.quill
+check 'a token that fails to convert' $'panic: value: value expected
+  at convert.quill:2:11: print add n 0
+                                   ^\n' convert.quill
+
+check 'a token in a body that fails to convert' $'panic: value: value expected
+  at -e:1:26: make "f [[n] [return add n 0]]
+                                       ^
+  in f, called at -e:2\n' -e $'make "f [[n] [return add n 0]]\nprint f 1'
+
+# calls innermost first; a colon lookup fails at its token
+cat >calls.quill <<'EOF'
+make "inner [[x] [return add :x :missing]]
+make "outer [[x] [return inner :x]]
+print outer 1
+EOF
+check 'calls innermost first' $'panic: get: name not found (missing)
+  at calls.quill:1:33: make "inner [[x] [return add :x :missing]]
+                                                       ^^^^^^^^
+  in inner, called at calls.quill:2
+  in outer, called at calls.quill:3\n' calls.quill
+
+# ten calls are listed, the rest counted
+printf 'make "down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]\nprint down 12\n' >deep.quill
+check 'ten calls, then a count' "panic: first: empty word or list
+  at deep.quill:1:37: make \"down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]
+                                                          ^^^^^
+$(for _ in 1 2 3 4 5 6 7 8 9 10; do echo '  in down, called at deep.quill:1'; done)
+  ... and 3 more calls
+" deep.quill
+
+# a call made last in a function runs in its caller's place, so it is not listed on its own
+printf 'make "f [[n] [if eq :n 0 [return first []] [return f sub :n 1]]]\nprint f 5\n' >tail.quill
+check 'tail calls' $'panic: first: empty word or list
+  at tail.quill:1:34: make "f [[n] [if eq :n 0 [return first []] [return f sub :n 1]]]
+                                                       ^^^^^
+  in f (and the tail calls from it), called at tail.quill:2\n' tail.quill
+
+# an error in a file being loaded shows the file, and the load in the calls
+printf 'make "y 1\n\tprint first []\n' >lib
+printf 'make "get [[] [load "lib]]\nget\n' >loads.quill
+check 'in a loaded file' $'panic: first: empty word or list
+  at lib:2:8: print first []
+                    ^^^^^
+  in load of lib, called at loads.quill:1
+  in get, called at loads.quill:2\n' loads.quill
+
+# a list built by operations kept no locations: the run that started it is shown
+check 'a computed list shows its run' $'panic: first: empty word or list
+  at -e:1:9: print 1 run sentence [print] [first []]
+                     ^^^\n' -e 'print 1 run sentence [print] [first []]'
+
+# a literal left open shows where it began; columns count characters, not bytes
+check 'an open literal, after wide characters' $'panic: list: unmatched bracket
+  at -e:1:10: print "é [a b
+                       ^^\n' -e 'print "é [a b'
+
+# a script given through a pipe keeps its text for the location
+check 'a script read from a pipe' $'panic: first: empty word or list
+  at /dev/fd/63:1:7: print first []
+                           ^^^^^\n' <(printf 'print first []\n')
+
+# warnings: after the run, once per location, and after the panic line and its location
+cat >waits.quill <<'EOF'
+make "pair [[a b] [return list :a :b]]
+make "twice [[] [print pair 1]]
+twice
+twice
+print mul 3
+EOF
+check 'warnings once per location' 'warning: waits.quill:2: pair has 1 of its 2 arguments when the input ends
+warning: waits.quill:5: mul has 1 of its 2 arguments when the input ends
+' waits.quill
+check 'quiet silences warnings' '' -q waits.quill
+printf 'make "f [[] [print mul 3]]\nf\nprint first []\n' >late.quill
+check 'warnings follow the panic' $'panic: first: empty word or list
+  at late.quill:3:7: print first []
+                           ^^^^^
+warning: late.quill:1: mul has 1 of its 2 arguments when the input ends\n' late.quill
+check 'an index path that closed its list' 'warning: -e:1: :l[1] inside a list: its ] closes the list; an index path there ends in \] (:l[1\])
+' -e $'make "l [:l[1]\nprint :l'
+
+if ((failures > 0)); then
+    echo "$failures error-report checks failed"
+    exit 1
+fi
