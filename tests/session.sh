@@ -54,10 +54,11 @@ expectEnd() {
     return 1
 }
 
-# expectLine NAME LINE: waits up to ten seconds for LINE on the screen.
+# expectLine NAME LINE [GREP-OPTION]: waits up to ten seconds for LINE on the screen, or with -E
+# for a line that matches the pattern LINE.
 expectLine() {
     for _ in $(seq 200); do
-        grep -qxF -- "$2" <<<"$(screen)" && return 0
+        grep -qx "${3:--F}" -- "$2" <<<"$(screen)" && return 0
         sleep 0.05
     done
     fail "$1: no line '$2' on the screen:" "$(screen)"
@@ -86,9 +87,16 @@ typeLine 'make "a [1 2]'
 expectEnd 'binding' $'quill> make "a [1 2]\nquill>'
 typeLine 'print "x make "a[9] 1 print "dropped'
 expectLine 'error' 'panic: list: index out of bound (9 / 2)'
+expectLine 'where the error was raised' '  at <stdin>:8:10: print "x make "a\[9\] 1 print "dropped' -E
 expectEnd 'prompt after an error' 'quill>'
 typeLine 'print :a'
 expectEnd 'after the error' $'quill> print :a\nquill>'
+
+# warnings come after the input that gave them, and lines are counted over the whole session
+typeLine 'make "w [[] [print mul 3]]'
+expectEnd 'function' $'quill>'
+typeLine 'w'
+expectEnd 'warning' $'quill> w\nwarning: <stdin>:10: mul has 1 of its 2 arguments when the input ends\nquill>'
 
 # Ctrl-C stops a long evaluation
 typeLine 'make "fib [[n] [if lt :n 2 [return :n] [return add fib sub :n 1 fib sub :n 2]]]'
