@@ -7,8 +7,8 @@ set -u
 quill=$(realpath "$1")
 editing=$2
 work=$(mktemp -d)
-server=quill-session-$$ # a tmux server of its own, so no other session is touched
-inTmux() { tmux -L "$server" -f /dev/null "$@"; }
+# a tmux server of its own, whose socket goes with the scratch directory
+inTmux() { tmux -S "$work/tmux" -f /dev/null "$@"; }
 trap 'inTmux kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
