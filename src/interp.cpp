@@ -159,7 +159,8 @@ struct cell {
     cellKind kind = cellKind::skip;
     std::int16_t row = notName;      // named: the reserved row, or plainName
     const nameEntry *name = nullptr; // named, colonName: the name
-    value item;                      // named, item: what is pushed
+    // named, item: what is pushed; colonName, colon: the word its first lookup reads
+    value item;
     // literal: the assembled value and how many tokens it spans, worked out when first reached
     mutable value literal;
     mutable std::size_t extent = 0;
@@ -178,6 +179,11 @@ cell decode(std::string_view token) {
         bool plain = isBareName(rest) && !parseNumber(rest);
         c.kind = plain ? cellKind::colonName : cellKind::colon;
         if (plain) c.name = intern(rest);
+        std::size_t colons = token.find_first_not_of(':');
+        std::string quoted = "\"";
+        if (colons != std::string_view::npos) quoted += token.substr(colons);
+        // a word text converts the same way in every environment
+        c.item = toValue(rawValue(std::move(quoted)), nullptr);
         return c;
     }
     if (token[0] == '[') {
@@ -787,9 +793,9 @@ class machine final : public session {
         switch (c.kind) {
         case cellKind::colonName:
             if (const value *found = findBinding(c.name, at.chain)) return *found;
-            return colonLookup(at.chain, at.tokens[pos]);
+            return colonLookup(at.chain, c, at.tokens[pos]);
         case cellKind::colon:
-            return colonLookup(at.chain, at.tokens[pos]);
+            return colonLookup(at.chain, c, at.tokens[pos]);
         case cellKind::literal:
             return c.literal;
         case cellKind::item:
@@ -813,10 +819,10 @@ class machine final : public session {
                 items_.push_back(*found);
                 return;
             }
-            items_.push_back(colonLookup(f.chain, token)); // gives the lookup's error
+            items_.push_back(colonLookup(f.chain, c, token)); // gives the lookup's error
             return;
         case cellKind::colon:
-            items_.push_back(colonLookup(f.chain, token));
+            items_.push_back(colonLookup(f.chain, c, token));
             return;
         case cellKind::literal:
             items_.push_back(literalAt(f, c, token));
@@ -837,14 +843,13 @@ class machine final : public session {
         return c.literal;
     }
 
-    value colonLookup(const envs &chain, std::string_view token) {
+    // The lookups of a colon token, one per colon, the first one of the word its cell holds.
+    value colonLookup(const envs &chain, const cell &c, std::string_view token) {
         std::size_t colons = token.find_first_not_of(':');
         if (colons == std::string_view::npos) colons = token.size();
-        std::string quoted = "\"";
-        quoted += token.substr(colons);
-        value current = toValue(rawValue(std::move(quoted)), chain[0]);
+        value current = c.item;
         for (std::size_t k = 0; k < colons; ++k) {
-            lookup found = getValue(current.word(), chain);
+            lookup found = getValue(current, chain);
             if (!found.error.empty()) throw error{std::move(found.error)};
             current = toValue(std::move(found.val), chain[0]);
         }

@@ -615,6 +615,7 @@ value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, v
     if (text && text->refs == 1 && text->run) {
         auto *mine = const_cast<textPayload *>(text);
         mine->text.clear();
+        mine->path.reset();
         mine->run = std::move(run);
         mine->from = from;
         mine->to = to;

@@ -71,6 +71,9 @@ struct byteRun : counted {
 };
 inline void dropRef(byteRun *run) { delete run; }
 
+// A name with index path as lookup and assignment decode it.
+struct namePath;
+
 // A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
 // when first asked for.
 struct textPayload final : payload {
@@ -80,6 +83,8 @@ struct textPayload final : payload {
     mutable std::string text;
     ref<byteRun> run;
     std::size_t from = 0, to = 0;
+    // the text decoded as a name with index path, kept once a lookup or assignment has read it
+    mutable std::shared_ptr<const namePath> path;
 };
 
 class value;
