@@ -1,6 +1,7 @@
 // Environments: lookup and assignment with index paths, namespace commands, workspace files.
 #include "bind.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -309,7 +310,7 @@ value readPath(const value &found, std::span<const pathGroup> groups, const envs
 // on the path would be, before anything changes. Gives false when a list on the path is one of
 // text.
 bool pathPositions(const value &old, std::span<const pathGroup> groups, const envs &chain,
-                   const nameEntry *assigned, std::vector<std::size_t> &positions) {
+                   const nameEntry *assigned, std::span<std::size_t> positions) {
     bool elementsOnly = old.listPart() != nullptr;
     value current = listOfVariable(old);
     for (std::size_t k = 0;; ++k) {
@@ -317,7 +318,7 @@ bool pathPositions(const value &old, std::span<const pathGroup> groups, const en
         // the whole index text is the term, so a range fails here as an integer
         if (groups[k].range) raise(msg::integer, {msg::invalidInteger});
         std::size_t at = checkedIndex(termToInt(groups[k].left, chain, assigned), elements.size());
-        positions.push_back(at);
+        positions[k] = at;
         if (k + 1 == groups.size()) return elementsOnly;
         const value &element = elements[at];
         elementsOnly = elementsOnly && element.tp() == valueType::typeList;
@@ -362,7 +363,14 @@ lookup assignThrough(const namePath &path, std::string_view text, value val, con
         const value *old = current.find(path.name);
         if (!old) return failed(msg::set, msg::nameNotFound, path.name->text);
         // every check comes first, so a failed assignment leaves the binding as it was
-        std::vector<std::size_t> positions;
+        // most paths are short enough for their positions to need no allocation
+        std::array<std::size_t, 8> fewPositions;
+        std::vector<std::size_t> manyPositions;
+        std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
+        if (path.groups.size() > fewPositions.size()) {
+            manyPositions.resize(path.groups.size());
+            positions = manyPositions;
+        }
         bool elementsOnly = pathPositions(*old, path.groups, chain, path.name, positions);
         value element = elementOf(val);
         // removed before the new value is built, so that a function it makes cannot capture it
