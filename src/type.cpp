@@ -409,6 +409,12 @@ envRef newEnvironment() {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
+    // most words are not numbers: a number text begins with a sign, a digit, a point, or the
+    // first letter of inf, infinity or nan
+    if (text.empty()) return std::nullopt;
+    if (char c = lower(text[0]);
+        !(isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'n'))
+        return std::nullopt;
     bool negative = false;
     std::string_view magnitude = text;
     if (!magnitude.empty() && (magnitude[0] == '+' || magnitude[0] == '-')) {
@@ -624,12 +630,24 @@ value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, v
     return value::ofPayload(tp, new textPayload(std::move(run), from, to));
 }
 
-// A run of its own for characters, with room to grow.
-ref<byteRun> runOf(std::string_view chars, std::size_t room) {
-    ref<byteRun> run(new byteRun(std::max<std::size_t>(16, chars.size() + room)));
-    std::copy(chars.begin(), chars.end(), run->bytes.get());
-    run->hi = chars.size();
+// A run of its own for characters, with room to grow on one side.
+ref<byteRun> runOf(std::string_view chars, std::size_t room, listEnd side = listEnd::back) {
+    std::size_t capacity = std::max<std::size_t>(16, chars.size() + room);
+    ref<byteRun> run(new byteRun(capacity));
+    run->lo = side == listEnd::back ? 0 : capacity - chars.size();
+    run->hi = run->lo + chars.size();
+    std::copy(chars.begin(), chars.end(), run->bytes.get() + run->lo);
     return run;
+}
+
+// Whether the characters of a word can have n more written beside them at one end of its run:
+// no other word has claimed the bytes there.
+bool growsInRun(const value &word, std::size_t n, listEnd side) {
+    const textPayload *text = sharedChars(word);
+    if (!text) return false;
+    const byteRun &run = *text->run;
+    if (side == listEnd::back) return text->to == run.hi && run.capacity - run.hi >= n;
+    return text->from == run.lo && run.lo >= n;
 }
 
 } // namespace
@@ -646,23 +664,47 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
     return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
 }
 
-value grownWord(value word, std::string_view more) {
-    const textPayload *text = sharedChars(word);
-    if (text && text->to == text->run->hi && text->run->capacity - text->run->hi >= more.size()) {
+value grownWord(value word, std::string_view more, listEnd side) {
+    if (growsInRun(word, more.size(), side)) {
+        const textPayload *text = sharedChars(word);
         byteRun &run = *text->run;
-        std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
-        run.hi += more.size();
+        if (side == listEnd::back) {
+            std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
+            run.hi += more.size();
+        } else {
+            run.lo -= more.size();
+            std::copy(more.begin(), more.end(), run.bytes.get() + run.lo);
+        }
         ref<byteRun> shared = text->run;
-        std::size_t from = text->from, to = run.hi;
+        std::size_t from = side == listEnd::back ? text->from : run.lo;
+        std::size_t to = side == listEnd::back ? run.hi : text->to;
         return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
     }
-    // twice the room it needs, for the next characters
+    // twice the room it needs, for the next characters, on the side that grows
     std::string_view chars = wordChars(word);
-    ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size());
-    std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
-    run->hi += more.size();
-    std::size_t to = run->hi;
-    return wordOver(std::move(word), std::move(run), 0, to, valueType::typeWord);
+    ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size(), side);
+    if (side == listEnd::back) {
+        std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
+        run->hi += more.size();
+    } else {
+        run->lo -= more.size();
+        std::copy(more.begin(), more.end(), run->bytes.get() + run->lo);
+    }
+    std::size_t from = run->lo, to = run->hi;
+    return wordOver(std::move(word), std::move(run), from, to, valueType::typeWord);
+}
+
+value joinedWords(value front, value back) {
+    std::string_view frontChars = wordChars(front), backChars = wordChars(back);
+    if (backChars.empty()) return front;
+    if (frontChars.empty()) return back;
+    // whichever can grow in its own run does, the front word first; failing both, the longer
+    // one is the word being built up, and its copy keeps room on the side the shorter one joins
+    bool frontGrows = growsInRun(front, backChars.size(), listEnd::back);
+    bool backGrows = growsInRun(back, frontChars.size(), listEnd::front);
+    if (!frontGrows && (backGrows || backChars.size() > frontChars.size()))
+        return grownWord(std::move(back), frontChars, listEnd::front);
+    return grownWord(std::move(front), backChars, listEnd::back);
 }
 
 bool isList(const value &val) {

@@ -62,12 +62,12 @@ struct payload : counted {
 [[gnu::noinline]] void dropRef(const payload *p);
 
 // Characters shared by the words that are slices of them; as with list elements, the free bytes
-// beyond the claimed ones let one word grow at its end without a copy.
+// beyond the claimed ones let one word grow at either end without a copy.
 struct byteRun : counted {
     explicit byteRun(std::size_t size) : bytes(new char[size]), capacity(size) {}
     std::unique_ptr<char[]> bytes;
     std::size_t capacity;
-    std::size_t hi = 0; // the bytes claimed so far
+    std::size_t lo = 0, hi = 0; // the bytes claimed so far
 };
 inline void dropRef(byteRun *run) { delete run; }
 
@@ -467,10 +467,13 @@ struct listParts {
 [[nodiscard]] bool isWord(const value &val);
 // The characters of a word, or of an unconverted word text: what follows the quote.
 [[nodiscard]] std::string_view wordChars(const value &word);
-// Words of a word's characters: from up to, not including, to; and with more characters added.
-// The result is the word, or unconverted where its conversion would change it.
+enum class listEnd : bool { front, back };
+// Words of a word's characters: from up to, not including, to; and with more characters added
+// at one end. The result is the word, or unconverted where its conversion would change it.
 [[nodiscard]] value wordSlice(value word, std::size_t from, std::size_t to);
-[[nodiscard]] value grownWord(value word, std::string_view more);
+[[nodiscard]] value grownWord(value word, std::string_view more, listEnd side = listEnd::back);
+// The word of both words' characters, front first.
+[[nodiscard]] value joinedWords(value front, value back);
 [[nodiscard]] bool isList(const value &val);
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
@@ -507,7 +510,6 @@ namespace detail {
 [[nodiscard]] value listOfElements(std::vector<value> elements);
 // Elements from up to, not including, to.
 [[nodiscard]] value sliceOf(value list, std::size_t from, std::size_t to);
-enum class listEnd : bool { front, back };
 // The list with elements added at one end. The slots beyond that end of its run are used when
 // no other list has claimed them, so building a list one element at a time copies nothing.
 [[nodiscard]] value extended(value list, std::span<const value> elements, listEnd side);
