@@ -664,23 +664,28 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
     return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
 }
 
-value grownWord(value word, std::string_view more, listEnd side) {
-    if (growsInRun(word, more.size(), side)) {
-        const textPayload *text = sharedChars(word);
-        byteRun &run = *text->run;
-        if (side == listEnd::back) {
-            std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
-            run.hi += more.size();
-        } else {
-            run.lo -= more.size();
-            std::copy(more.begin(), more.end(), run.bytes.get() + run.lo);
-        }
-        ref<byteRun> shared = text->run;
-        std::size_t from = side == listEnd::back ? text->from : run.lo;
-        std::size_t to = side == listEnd::back ? run.hi : text->to;
-        return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
+namespace {
+
+// A word with more written beside its characters in its own run, where growsInRun allows it.
+value grownInRun(value word, std::string_view more, listEnd side) {
+    const textPayload *text = sharedChars(word);
+    byteRun &run = *text->run;
+    if (side == listEnd::back) {
+        std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
+        run.hi += more.size();
+    } else {
+        run.lo -= more.size();
+        std::copy(more.begin(), more.end(), run.bytes.get() + run.lo);
     }
-    // twice the room it needs, for the next characters, on the side that grows
+    ref<byteRun> shared = text->run;
+    std::size_t from = side == listEnd::back ? text->from : run.lo;
+    std::size_t to = side == listEnd::back ? run.hi : text->to;
+    return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
+}
+
+// The same in a run of its own, with twice the room it needs for the next characters, on the
+// side that grows.
+value grownInCopy(value word, std::string_view more, listEnd side) {
     std::string_view chars = wordChars(word);
     ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size(), side);
     if (side == listEnd::back) {
@@ -694,17 +699,26 @@ value grownWord(value word, std::string_view more, listEnd side) {
     return wordOver(std::move(word), std::move(run), from, to, valueType::typeWord);
 }
 
+} // namespace
+
+value grownWord(value word, std::string_view more, listEnd side) {
+    if (growsInRun(word, more.size(), side)) return grownInRun(std::move(word), more, side);
+    return grownInCopy(std::move(word), more, side);
+}
+
 value joinedWords(value front, value back) {
     std::string_view frontChars = wordChars(front), backChars = wordChars(back);
     if (backChars.empty()) return front;
     if (frontChars.empty()) return back;
     // whichever can grow in its own run does, the front word first; failing both, the longer
     // one is the word being built up, and its copy keeps room on the side the shorter one joins
-    bool frontGrows = growsInRun(front, backChars.size(), listEnd::back);
-    bool backGrows = growsInRun(back, frontChars.size(), listEnd::front);
-    if (!frontGrows && (backGrows || backChars.size() > frontChars.size()))
-        return grownWord(std::move(back), frontChars, listEnd::front);
-    return grownWord(std::move(front), backChars, listEnd::back);
+    if (growsInRun(front, backChars.size(), listEnd::back))
+        return grownInRun(std::move(front), backChars, listEnd::back);
+    if (growsInRun(back, frontChars.size(), listEnd::front))
+        return grownInRun(std::move(back), frontChars, listEnd::front);
+    if (backChars.size() > frontChars.size())
+        return grownInCopy(std::move(back), frontChars, listEnd::front);
+    return grownInCopy(std::move(front), backChars, listEnd::back);
 }
 
 bool isList(const value &val) {
