@@ -190,6 +190,8 @@ struct namePath {
     std::vector<pathGroup> groups; // empty for a plain name
 };
 
+void namePathDeleter::operator()(const namePath *path) const { delete path; }
+
 namespace {
 
 pathTerm termOf(std::string_view term) {
@@ -232,7 +234,7 @@ const namePath *namePathOf(const value &target, namePath &scratch) {
     if (!isNameWithIndexText(word)) return nullptr;
     scratch = decodedPath(word);
     if (!text || text->refs == 1) return &scratch;
-    text->path = std::make_shared<const namePath>(std::move(scratch));
+    text->path.reset(new namePath(std::move(scratch)));
     return text->path.get();
 }
 

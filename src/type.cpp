@@ -231,6 +231,14 @@ pendingFrees &pending() {
 }
 
 void recycle(environ *env);
+
+void destroy(const payload *p) {
+    if (p->is == payload::kind::text)
+        delete static_cast<const textPayload *>(p);
+    else
+        delete static_cast<const listPayload *>(p);
+}
+
 // Frees what waits, then lets the next release free at once again.
 void freePending(pendingFrees &frees) {
     while (!frees.payloads.empty() || !frees.environments.empty()) {
@@ -241,7 +249,7 @@ void freePending(pendingFrees &frees) {
         } else {
             const payload *p = frees.payloads.back();
             frees.payloads.pop_back();
-            delete p;
+            destroy(p);
         }
     }
     frees.freeing = false;
@@ -258,7 +266,7 @@ void dropRef(const payload *p) {
         return;
     }
     frees.freeing = true;
-    delete p;
+    destroy(p);
     freePending(frees);
 }
 

@@ -52,11 +52,11 @@ inline std::uint64_t wakeEpoch = 0;
 struct environ;
 using envRef = ref<environ>;
 
-// The heavy part of a word, an unconverted text or a list; never changed once shared.
+// The heavy part of a word, an unconverted text or a list; never changed once shared. It has no
+// virtual destructor, which would cost every payload a pointer: its kind says what to free.
 struct payload : counted {
     enum class kind : std::uint8_t { text, list };
     explicit payload(kind k) : is(k) {}
-    virtual ~payload() = default;
     const kind is;
 };
 [[gnu::noinline]] void dropRef(const payload *p);
@@ -71,8 +71,11 @@ struct byteRun : counted {
 };
 inline void dropRef(byteRun *run) { delete run; }
 
-// A name with index path as lookup and assignment decode it.
+// A name with index path as lookup and assignment decode it; freed where it is defined.
 struct namePath;
+struct namePathDeleter {
+    void operator()(const namePath *path) const;
+};
 
 // A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
 // when first asked for.
@@ -84,7 +87,7 @@ struct textPayload final : payload {
     ref<byteRun> run;
     std::size_t from = 0, to = 0;
     // the text decoded as a name with index path, kept once a lookup or assignment has read it
-    mutable std::shared_ptr<const namePath> path;
+    mutable std::unique_ptr<const namePath, namePathDeleter> path;
 };
 
 class value;
@@ -114,7 +117,7 @@ struct functionParts {
 // element text itself where neither reads back as the same element.
 struct listPayload final : payload {
     listPayload() : payload(kind::list) {}
-    ~listPayload() override;
+    ~listPayload();
     // an element keeps its place only in the list's own text at the top level, so the list
     // nests in another one through its text
     bool textual = false;
