@@ -772,7 +772,8 @@ bool isFunction(const value &val) {
 
 elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
-    if (size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
+    // a list's range is held in 32 bits
+    if (size > UINT32_MAX || size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
     // only the claimed slots hold values
     slots = static_cast<value *>(::operator new(size * sizeof(value)));
 }

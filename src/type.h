@@ -92,9 +92,9 @@ struct textPayload final : payload {
 
 class value;
 
-// Element slots shared by the lists that are slices of them. A slot inside some list's range never
-// changes while another list can see it; the free slots beyond the claimed ones let one list grow
-// at either end without copying what it already holds.
+// Element slots shared by the lists that are slices of them, at most 2^32 - 1. A slot inside some
+// list's range never changes while another list can see it; the free slots beyond the claimed
+// ones let one list grow at either end without copying what it already holds.
 struct elementRun : counted {
     elementRun(std::size_t capacity, std::size_t start);
     elementRun(const elementRun &) = delete;
@@ -123,7 +123,9 @@ struct listPayload final : payload {
     bool textual = false;
     mutable bool shapeKnown = false; // func is worked out
     ref<elementRun> run;             // null for no elements
-    std::size_t from = 0, to = 0;
+    // 32 bits are enough, as a run never has more slots, and they keep the payload in the next
+    // smaller allocation: a list slice is made at every level of a first/butfirst recursion
+    std::uint32_t from = 0, to = 0;
     mutable tokensRef split; // every token of the list's text, outer brackets included
     // the function parts when it has function shape, worked out when first asked for
     mutable std::shared_ptr<const functionParts> func;
