@@ -159,8 +159,7 @@ struct cell {
     cellKind kind = cellKind::skip;
     std::int16_t row = notName;      // named: the reserved row, or plainName
     const nameEntry *name = nullptr; // named, colonName: the name
-    // named, item: what is pushed; colonName, colon: the word its first lookup reads
-    value item;
+    value item; // named, item: what is pushed; colon: the word its first lookup reads
     // literal: the assembled value and how many tokens it spans, worked out when first reached
     mutable value literal;
     mutable std::size_t extent = 0;
@@ -170,6 +169,15 @@ struct cell {
     std::size_t exprExtent = 0;
 };
 
+// The word the first lookup of a colon token reads: a quote, then the token without its colons.
+// A word text converts the same way in every environment.
+value firstLookupOf(std::string_view token) {
+    std::size_t colons = token.find_first_not_of(':');
+    std::string quoted = "\"";
+    if (colons != std::string_view::npos) quoted += token.substr(colons);
+    return toValue(rawValue(std::move(quoted)), nullptr);
+}
+
 cell decode(std::string_view token) {
     cell c;
     if (token.empty() || token == "\n") return c;
@@ -178,12 +186,10 @@ cell decode(std::string_view token) {
         // a name that reads as a number (:inf) is no name
         bool plain = isBareName(rest) && !parseNumber(rest);
         c.kind = plain ? cellKind::colonName : cellKind::colon;
-        if (plain) c.name = intern(rest);
-        std::size_t colons = token.find_first_not_of(':');
-        std::string quoted = "\"";
-        if (colons != std::string_view::npos) quoted += token.substr(colons);
-        // a word text converts the same way in every environment
-        c.item = toValue(rawValue(std::move(quoted)), nullptr);
+        if (plain)
+            c.name = intern(rest);
+        else
+            c.item = firstLookupOf(token);
         return c;
     }
     if (token[0] == '[') {
@@ -843,11 +849,11 @@ class machine final : public session {
         return c.literal;
     }
 
-    // The lookups of a colon token, one per colon, the first one of the word its cell holds.
+    // The lookups of a colon token, one per colon; a plain name comes here only to fail.
     value colonLookup(const envs &chain, const cell &c, std::string_view token) {
         std::size_t colons = token.find_first_not_of(':');
         if (colons == std::string_view::npos) colons = token.size();
-        value current = c.item;
+        value current = c.kind == cellKind::colon ? c.item : firstLookupOf(token);
         for (std::size_t k = 0; k < colons; ++k) {
             lookup found = getValue(current, chain);
             if (!found.error.empty()) throw error{std::move(found.error)};
