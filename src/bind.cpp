@@ -476,7 +476,7 @@ std::string assign(std::string_view listText, std::span<const std::string> index
 }
 
 value opMake(const opContext &ctx) {
-    return raiseIfFailed(setValue(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain));
+    return raiseIfFailed(setValue(ctx.arg[0], ctx.arg[1], ctx.chain));
 }
 
 value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }
