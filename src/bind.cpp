@@ -1,8 +1,10 @@
 // Environments: lookup and assignment with index paths, namespace commands, workspace files.
 #include "bind.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "ctrl.h"
 #include "error.h"
@@ -100,19 +102,25 @@ std::string_view unquoted(const value &val) {
 }
 
 // A signed decimal integer: an optional sign, then digits only, in the 64-bit range.
-std::int64_t decimalInteger(std::string_view text) {
+std::optional<std::int64_t> decimalIntegerOf(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
     bool allDigits = !digits.empty();
     for (char c : digits)
         if (!isDigit(c)) allDigits = false;
-    if (!allDigits) raise(msg::integer, {msg::invalidInteger});
+    if (!allDigits) return std::nullopt;
     // from_chars takes a minus but no plus
     if (text[0] == '+') text.remove_prefix(1);
     std::int64_t result = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (ec != std::errc()) raise(msg::integer, {msg::invalidInteger});
+    if (ec != std::errc()) return std::nullopt;
     return result;
+}
+
+std::int64_t decimalInteger(std::string_view text) {
+    std::optional<std::int64_t> result = decimalIntegerOf(text);
+    if (!result) raise(msg::integer, {msg::invalidInteger});
+    return *result;
 }
 
 // An integral number as an integer; fractions, NaN and numbers beyond 64 bits are refused.
@@ -133,6 +141,12 @@ const value *findBindingOutside(const nameEntry *name, const envs &chain) {
     return nullptr;
 }
 
+// The integer of a variable that an index term names.
+std::int64_t integerOfVariable(const value &found) {
+    if (found.tp() == valueType::typeNumber) return integralNumber(found.num());
+    return decimalInteger(unquoted(found));
+}
+
 // toInt of an index term; while a name is being assigned through an index path, its terms do
 // not see its binding in entry 0.
 std::int64_t termToInt(std::string_view term, const envs &chain,
@@ -142,12 +156,105 @@ std::int64_t termToInt(std::string_view term, const envs &chain,
         const value *found =
             name == assigned ? findBindingOutside(name, chain) : findBinding(name, chain);
         // an unbound name is dropped: the term's own text then fails as an integer
-        if (found) {
-            if (found->tp() == valueType::typeNumber) return integralNumber(found->num());
-            return decimalInteger(unquoted(*found));
-        }
+        if (found) return integerOfVariable(*found);
     }
     return decimalInteger(term);
+}
+
+} // namespace
+
+// One index term of a path, decoded: digits as their integer, a name interned.
+struct pathTerm {
+    enum class kind : std::uint8_t {
+        absent,  // the omitted side of a range
+        number,  // digits within the 64-bit range
+        name,    // a variable's integer
+        invalid, // digits beyond the range, which fail as an integer wherever they are read
+    };
+    kind is = kind::absent;
+    std::int64_t number = 0;
+    const nameEntry *name = nullptr;
+};
+
+// One group of a path: a single term, or a range with either side possibly absent.
+struct pathGroup {
+    pathTerm left, right;
+    bool range = false;
+};
+
+// A name with index path, decoded from its word text: what a lookup or assignment through it
+// would otherwise read again from the text every time.
+struct namePath {
+    const nameEntry *name = nullptr;
+    bool reserved = false;
+    std::vector<pathGroup> groups; // empty for a plain name
+};
+
+void namePathDeleter::operator()(const namePath *path) const { delete path; }
+
+namespace {
+
+pathTerm termOf(std::string_view term) {
+    pathTerm decoded;
+    if (term.empty()) return decoded;
+    if (isBareName(term)) {
+        decoded.is = pathTerm::kind::name;
+        decoded.name = intern(term);
+        return decoded;
+    }
+    std::optional<std::int64_t> number = decimalIntegerOf(term);
+    decoded.is = number ? pathTerm::kind::number : pathTerm::kind::invalid;
+    decoded.number = number.value_or(0);
+    return decoded;
+}
+
+// The decoded form of a text that has the shape of a name with index path.
+namePath decodedPath(std::string_view text) {
+    pathTexts path(text);
+    namePath decoded{intern(path.name()), reservedRow(path.name()) >= 0, {}};
+    while (!path.atEnd()) {
+        std::string_view p = path.next();
+        std::size_t colon = p.find(':');
+        pathGroup group;
+        group.range = colon != std::string_view::npos;
+        group.left = termOf(p.substr(0, colon));
+        if (group.range) group.right = termOf(p.substr(colon + 1));
+        decoded.groups.push_back(group);
+    }
+    return decoded;
+}
+
+// The decoded form of a name's text, or null when the text is no name with index path. A word
+// that something else holds too, as a literal among a list's tokens or a variable's word, keeps
+// it on its payload, so that it is decoded once; any other is decoded into scratch.
+const namePath *namePathOf(const value &target, namePath &scratch) {
+    const textPayload *text = target.textPart();
+    if (text && text->path) return text->path.get();
+    std::string_view word = target.word();
+    if (!isNameWithIndexText(word)) return nullptr;
+    scratch = decodedPath(word);
+    if (!text || text->refs == 1) return &scratch;
+    text->path.reset(new namePath(std::move(scratch)));
+    return text->path.get();
+}
+
+// toInt of a decoded index term, as termToInt reads its text.
+std::int64_t termToInt(const pathTerm &term, const envs &chain,
+                       const nameEntry *assigned = nullptr) {
+    switch (term.is) {
+    case pathTerm::kind::number:
+        return term.number;
+    case pathTerm::kind::name: {
+        const value *found = term.name == assigned ? findBindingOutside(term.name, chain)
+                                                   : findBinding(term.name, chain);
+        if (found) return integerOfVariable(*found);
+        break;
+    }
+    case pathTerm::kind::absent:
+    case pathTerm::kind::invalid:
+        break;
+    }
+    raise(msg::integer, {msg::invalidInteger});
 }
 
 // The text an element stands for when it is handed back on its own.
@@ -179,23 +286,22 @@ value listOfElement(const value &element, bool quoted) {
 }
 
 // Reads an index path on a variable's value, element by element.
-value readPath(const value &found, pathTexts path, const envs &chain) {
+value readPath(const value &found, std::span<const pathGroup> groups, const envs &chain) {
     value current = listOfVariable(found);
     const value *element = nullptr; // the last element read, if the last step read one
-    for (bool first = true; !path.atEnd(); first = false) {
-        if (!first && element) current = listOfElement(*element, true);
-        std::string_view p = path.next();
+    for (const pathGroup &group : groups) {
+        if (element) current = listOfElement(*element, true);
         auto elements = toElements(current);
-        std::size_t colon = p.find(':');
-        if (colon == std::string_view::npos) {
-            element = &elements[checkedIndex(termToInt(p, chain), elements.size())];
+        if (!group.range) {
+            element = &elements[checkedIndex(termToInt(group.left, chain), elements.size())];
             continue;
         }
-        std::string_view left = p.substr(0, colon), right = p.substr(colon + 1);
         // left before right
-        std::int64_t start = left.empty() ? 0 : termToInt(left, chain);
-        std::int64_t end =
-            right.empty() ? static_cast<std::int64_t>(elements.size()) : termToInt(right, chain);
+        std::int64_t start =
+            group.left.is == pathTerm::kind::absent ? 0 : termToInt(group.left, chain);
+        std::int64_t end = group.right.is == pathTerm::kind::absent
+                               ? static_cast<std::int64_t>(elements.size())
+                               : termToInt(group.right, chain);
         current = rangeOfElements(current, start, end);
         element = nullptr;
     }
@@ -205,16 +311,17 @@ value readPath(const value &found, pathTexts path, const envs &chain) {
 // The positions an assignment through an index path replaces, checked as the text of the lists
 // on the path would be, before anything changes. Gives false when a list on the path is one of
 // text.
-bool pathPositions(const value &old, pathTexts path, const envs &chain, const nameEntry *assigned,
-                   std::vector<std::size_t> &positions) {
+bool pathPositions(const value &old, std::span<const pathGroup> groups, const envs &chain,
+                   const nameEntry *assigned, std::span<std::size_t> positions) {
     bool elementsOnly = old.listPart() != nullptr;
     value current = listOfVariable(old);
-    for (;;) {
-        // the whole index text is the term, so a range fails here as an integer
+    for (std::size_t k = 0;; ++k) {
         auto elements = toElements(current);
-        std::size_t at = checkedIndex(termToInt(path.next(), chain, assigned), elements.size());
-        positions.push_back(at);
-        if (path.atEnd()) return elementsOnly;
+        // the whole index text is the term, so a range fails here as an integer
+        if (groups[k].range) raise(msg::integer, {msg::invalidInteger});
+        std::size_t at = checkedIndex(termToInt(groups[k].left, chain, assigned), elements.size());
+        positions[k] = at;
+        if (k + 1 == groups.size()) return elementsOnly;
         const value &element = elements[at];
         elementsOnly = elementsOnly && element.tp() == valueType::typeList;
         current = listOfElement(element, false);
@@ -240,6 +347,44 @@ lookup failed(std::string_view format, std::string_view message, std::string_vie
 value raiseIfFailed(lookup found) {
     if (!found.error.empty()) throw error{std::move(found.error)};
     return std::move(found.val);
+}
+
+lookup lookupThrough(const namePath &path, const envs &chain) {
+    const value *found = findBinding(path.name, chain);
+    if (!found) return failed(msg::get, msg::nameNotFound, path.name->text);
+    if (path.groups.empty()) return {*found, {}};
+    return {readPath(*found, path.groups, chain), {}};
+}
+
+// Assignment through a decoded name with index path; text is the name's word text, which an
+// assignment into a list of text takes its index texts from.
+lookup assignThrough(const namePath &path, std::string_view text, value val, const envs &chain) {
+    if (path.reserved) return failed(msg::set, msg::nameReserved, path.name->text);
+    environ &current = *chain[0];
+    if (!path.groups.empty()) {
+        const value *old = current.find(path.name);
+        if (!old) return failed(msg::set, msg::nameNotFound, path.name->text);
+        // every check comes first, so a failed assignment leaves the binding as it was
+        // most paths are short enough for their positions to need no allocation
+        std::array<std::size_t, 8> fewPositions;
+        std::vector<std::size_t> manyPositions;
+        std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
+        if (path.groups.size() > fewPositions.size()) {
+            manyPositions.resize(path.groups.size());
+            positions = manyPositions;
+        }
+        bool elementsOnly = pathPositions(*old, path.groups, chain, path.name, positions);
+        value element = elementOf(val);
+        // removed before the new value is built, so that a function it makes cannot capture it
+        value taken = std::move(*current.take(path.name));
+        if (elementsOnly && nestsAsElement(element))
+            val = replacedAlong(std::move(taken), positions, std::move(element));
+        else
+            val = rawValue(assign(toString(taken), splitPath(text).index, toString(val), chain));
+    }
+    val = toValue(std::move(val), chain[0]);
+    current.set(path.name, val);
+    return {std::move(val), {}};
 }
 
 // The source text that reads back as the same value.
@@ -289,43 +434,33 @@ std::int64_t toInt(const value &term, const envs &chain) {
 }
 
 lookup getValue(std::string_view text, const envs &chain) {
-    // every :x comes here, so a plain name is looked up without splitting
+    // a plain name is looked up without decoding
     if (isNameText(text)) {
         std::string_view name = text.substr(1);
         if (const value *found = findBinding(name, chain)) return {*found, {}};
         return failed(msg::get, msg::nameNotFound, name);
     }
     if (!isNameWithIndexText(text)) return failed(msg::get, msg::invalidName, text);
-    pathTexts path(text);
-    const value *found = findBinding(path.name(), chain);
-    if (!found) return failed(msg::get, msg::nameNotFound, path.name());
-    return {readPath(*found, path, chain), {}};
+    return lookupThrough(decodedPath(text), chain);
+}
+
+lookup getValue(const value &target, const envs &chain) {
+    namePath scratch;
+    const namePath *path = namePathOf(target, scratch);
+    if (!path) return failed(msg::get, msg::invalidName, target.word());
+    return lookupThrough(*path, chain);
 }
 
 lookup setValue(std::string_view text, value val, const envs &chain) {
     if (!isNameWithIndexText(text)) return failed(msg::set, msg::invalidName, text);
-    pathTexts path(text);
-    if (reservedRow(path.name()) >= 0) return failed(msg::set, msg::nameReserved, path.name());
+    return assignThrough(decodedPath(text), text, std::move(val), chain);
+}
 
-    environ &current = *chain[0];
-    const nameEntry *name = intern(path.name());
-    if (!path.atEnd()) {
-        const value *old = current.find(name);
-        if (!old) return failed(msg::set, msg::nameNotFound, path.name());
-        // every check comes first, so a failed assignment leaves the binding as it was
-        std::vector<std::size_t> positions;
-        bool elementsOnly = pathPositions(*old, path, chain, name, positions);
-        value element = elementOf(val);
-        // removed before the new value is built, so that a function it makes cannot capture it
-        value taken = std::move(*current.take(name));
-        if (elementsOnly && nestsAsElement(element))
-            val = replacedAlong(std::move(taken), positions, std::move(element));
-        else
-            val = rawValue(assign(toString(taken), splitPath(text).index, toString(val), chain));
-    }
-    val = toValue(std::move(val), chain[0]);
-    current.set(name, val);
-    return {std::move(val), {}};
+lookup setValue(const value &target, value val, const envs &chain) {
+    namePath scratch;
+    const namePath *path = namePathOf(target, scratch);
+    if (!path) return failed(msg::set, msg::invalidName, target.word());
+    return assignThrough(*path, target.word(), std::move(val), chain);
 }
 
 std::string assign(std::string_view listText, std::span<const std::string> index,
@@ -341,12 +476,10 @@ std::string assign(std::string_view listText, std::span<const std::string> index
 }
 
 value opMake(const opContext &ctx) {
-    return raiseIfFailed(setValue(ctx.arg[0].word(), ctx.arg[1], ctx.chain));
+    return raiseIfFailed(setValue(ctx.arg[0], ctx.arg[1], ctx.chain));
 }
 
-value opThing(const opContext &ctx) {
-    return raiseIfFailed(getValue(ctx.arg[0].word(), ctx.chain));
-}
+value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }
 
 value opErase(const opContext &ctx) {
     std::string_view name = toName(ctx.arg[0]);

@@ -40,8 +40,12 @@ struct nameWithIndex {
 // One index term as an integer: digits, or a name whose variable holds an integral number.
 [[nodiscard]] std::int64_t toInt(const value &term, const envs &chain);
 
+// Lookup and assignment through a name's word text. The forms that take the name as a value
+// keep its decoded path on the value's payload when something else holds it too.
 lookup getValue(std::string_view text, const envs &chain);
+lookup getValue(const value &target, const envs &chain);
 lookup setValue(std::string_view text, value val, const envs &chain);
+lookup setValue(const value &target, value val, const envs &chain);
 [[nodiscard]] std::string assign(std::string_view listText, std::span<const std::string> index,
                                  std::string_view element, const envs &chain);
 

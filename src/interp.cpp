@@ -165,7 +165,7 @@ struct cell {
     bool shown = false;
     std::int16_t row = notName;      // named: the reserved row, or plainName
     const nameEntry *name = nullptr; // named, colonName: the name
-    value item;                      // named, item: what is pushed
+    value item; // named, item: what is pushed; colon: the word its first lookup reads
     // literal: the assembled value and how many tokens it spans, worked out when first reached
     mutable value literal;
     mutable std::size_t extent = 0;
@@ -175,6 +175,15 @@ struct cell {
     std::size_t exprExtent = 0;
 };
 
+// The word the first lookup of a colon token reads: a quote, then the token without its colons.
+// A word text converts the same way in every environment.
+value firstLookupOf(std::string_view token) {
+    std::size_t colons = token.find_first_not_of(':');
+    std::string quoted = "\"";
+    if (colons != std::string_view::npos) quoted += token.substr(colons);
+    return toValue(rawValue(std::move(quoted)), nullptr);
+}
+
 cell decode(std::string_view token) {
     cell c;
     if (token.empty() || token == "\n") return c;
@@ -183,7 +192,10 @@ cell decode(std::string_view token) {
         // a name that reads as a number (:inf) is no name
         bool plain = isBareName(rest) && !parseNumber(rest);
         c.kind = plain ? cellKind::colonName : cellKind::colon;
-        if (plain) c.name = intern(rest);
+        if (plain)
+            c.name = intern(rest);
+        else
+            c.item = firstLookupOf(token);
         return c;
     }
     if (token[0] == '[') {
@@ -909,9 +921,9 @@ class machine final : public session {
         switch (c.kind) {
         case cellKind::colonName:
             if (const value *found = findBinding(c.name, at.chain)) return *found;
-            return lookupAt(at, pos);
+            return lookupAt(at, c, pos);
         case cellKind::colon:
-            return lookupAt(at, pos);
+            return lookupAt(at, c, pos);
         case cellKind::literal:
             return c.literal;
         case cellKind::item:
@@ -923,9 +935,9 @@ class machine final : public session {
     }
 
     // The colon token at position pos, read as the loop reads it; an error is placed there.
-    [[gnu::noinline]] value lookupAt(const place &at, std::size_t pos) {
+    [[gnu::noinline]] value lookupAt(const place &at, const cell &c, std::size_t pos) {
         try {
-            return colonLookup(at.chain, at.list.tokens[pos]);
+            return colonLookup(at.chain, c, at.list.tokens[pos]);
         } catch (error &e) {
             placeError(e, tokenLocation(at.list, pos));
             throw;
@@ -945,10 +957,10 @@ class machine final : public session {
                 items_.push_back(*found);
                 return;
             }
-            items_.push_back(colonLookup(f.chain, token)); // gives the lookup's error
+            items_.push_back(colonLookup(f.chain, c, token)); // gives the lookup's error
             return;
         case cellKind::colon:
-            items_.push_back(colonLookup(f.chain, token));
+            items_.push_back(colonLookup(f.chain, c, token));
             return;
         case cellKind::literal:
             items_.push_back(literalAt(f, c, token));
@@ -978,14 +990,13 @@ class machine final : public session {
         return c.literal;
     }
 
-    value colonLookup(const envs &chain, std::string_view token) {
+    // The lookups of a colon token, one per colon; a plain name comes here only to fail.
+    value colonLookup(const envs &chain, const cell &c, std::string_view token) {
         std::size_t colons = token.find_first_not_of(':');
         if (colons == std::string_view::npos) colons = token.size();
-        std::string quoted = "\"";
-        quoted += token.substr(colons);
-        value current = toValue(rawValue(std::move(quoted)), chain[0]);
+        value current = c.kind == cellKind::colon ? c.item : firstLookupOf(token);
         for (std::size_t k = 0; k < colons; ++k) {
-            lookup found = getValue(current.word(), chain);
+            lookup found = getValue(current, chain);
             if (!found.error.empty()) throw error{std::move(found.error)};
             current = toValue(std::move(found.val), chain[0]);
         }

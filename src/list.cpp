@@ -118,9 +118,9 @@ value dropOne(value val, std::string_view context, listEnd side) {
 
 value opWord(const opContext &ctx) {
     value &val1 = ctx.arg[0];
-    const value &val2 = ctx.arg[1];
+    value &val2 = ctx.arg[1];
     if (!isWord(val1) || isList(val2)) raise(msg::word, {msg::wordExpected});
-    if (isWord(val2)) return grownWord(std::move(val1), wordChars(val2));
+    if (isWord(val2)) return joinedWords(std::move(val1), std::move(val2));
     return grownWord(std::move(val1), toString(val2));
 }
 

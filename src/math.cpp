@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "error.h"
 
@@ -25,8 +26,14 @@ numberPair numbersOf(const opContext &ctx) {
 }
 
 // The word text without its quote and escapes; both words lose the same quote, so the order
-// is unchanged. std::string compares bytes as unsigned values.
-std::string comparableText(const value &word) { return escapeWord(toString(word)); }
+// is unchanged. Characters without a backslash are their own text, which needs no copy; kept
+// is where a copy goes otherwise. String views compare bytes as unsigned values.
+std::string_view comparableText(const value &word, std::string &kept) {
+    std::string_view chars = wordChars(word);
+    if (chars.find('\\') == std::string_view::npos) return chars;
+    kept = escapeWord(chars);
+    return kept;
+}
 
 // Compares as numbers, else as booleans, else as words: the first way that fits both operands.
 // Numbers come first, so 0 and 1 count as booleans only against a boolean.
@@ -40,8 +47,10 @@ value compare(const opContext &ctx, std::string_view format, numberTest byNumber
         return boolValue(byNumbers(a, b));
     }
     if (isBool(val1) && isBool(val2)) return boolValue(byBools(val1, val2));
-    if (isWord(val1) && isWord(val2))
-        return boolValue(byTexts(comparableText(val1), comparableText(val2)));
+    if (isWord(val1) && isWord(val2)) {
+        std::string kept1, kept2;
+        return boolValue(byTexts(comparableText(val1, kept1), comparableText(val2, kept2)));
+    }
     raise(format, {msg::illegalOperandType});
 }
 

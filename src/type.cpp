@@ -231,6 +231,14 @@ pendingFrees &pending() {
 }
 
 void recycle(environ *env);
+
+void destroy(const payload *p) {
+    if (p->is == payload::kind::text)
+        delete static_cast<const textPayload *>(p);
+    else
+        delete static_cast<const listPayload *>(p);
+}
+
 // Frees what waits, then lets the next release free at once again.
 void freePending(pendingFrees &frees) {
     while (!frees.payloads.empty() || !frees.environments.empty()) {
@@ -241,7 +249,7 @@ void freePending(pendingFrees &frees) {
         } else {
             const payload *p = frees.payloads.back();
             frees.payloads.pop_back();
-            delete p;
+            destroy(p);
         }
     }
     frees.freeing = false;
@@ -258,7 +266,7 @@ void dropRef(const payload *p) {
         return;
     }
     frees.freeing = true;
-    delete p;
+    destroy(p);
     freePending(frees);
 }
 
@@ -409,6 +417,12 @@ envRef newEnvironment() {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
+    // most words are not numbers: a number text begins with a sign, a digit, a point, or the
+    // first letter of inf, infinity or nan
+    if (text.empty()) return std::nullopt;
+    if (char c = lower(text[0]);
+        !(isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'n'))
+        return std::nullopt;
     bool negative = false;
     std::string_view magnitude = text;
     if (!magnitude.empty() && (magnitude[0] == '+' || magnitude[0] == '-')) {
@@ -615,6 +629,7 @@ value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, v
     if (text && text->refs == 1 && text->run) {
         auto *mine = const_cast<textPayload *>(text);
         mine->text.clear();
+        mine->path.reset();
         mine->run = std::move(run);
         mine->from = from;
         mine->to = to;
@@ -623,12 +638,24 @@ value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, v
     return value::ofPayload(tp, new textPayload(std::move(run), from, to));
 }
 
-// A run of its own for characters, with room to grow.
-ref<byteRun> runOf(std::string_view chars, std::size_t room) {
-    ref<byteRun> run(new byteRun(std::max<std::size_t>(16, chars.size() + room)));
-    std::copy(chars.begin(), chars.end(), run->bytes.get());
-    run->hi = chars.size();
+// A run of its own for characters, with room to grow on one side.
+ref<byteRun> runOf(std::string_view chars, std::size_t room, listEnd side = listEnd::back) {
+    std::size_t capacity = std::max<std::size_t>(16, chars.size() + room);
+    ref<byteRun> run(new byteRun(capacity));
+    run->lo = side == listEnd::back ? 0 : capacity - chars.size();
+    run->hi = run->lo + chars.size();
+    std::copy(chars.begin(), chars.end(), run->bytes.get() + run->lo);
     return run;
+}
+
+// Whether the characters of a word can have n more written beside them at one end of its run:
+// no other word has claimed the bytes there.
+bool growsInRun(const value &word, std::size_t n, listEnd side) {
+    const textPayload *text = sharedChars(word);
+    if (!text) return false;
+    const byteRun &run = *text->run;
+    if (side == listEnd::back) return text->to == run.hi && run.capacity - run.hi >= n;
+    return text->from == run.lo && run.lo >= n;
 }
 
 } // namespace
@@ -645,23 +672,61 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
     return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
 }
 
-value grownWord(value word, std::string_view more) {
+namespace {
+
+// A word with more written beside its characters in its own run, where growsInRun allows it.
+value grownInRun(value word, std::string_view more, listEnd side) {
     const textPayload *text = sharedChars(word);
-    if (text && text->to == text->run->hi && text->run->capacity - text->run->hi >= more.size()) {
-        byteRun &run = *text->run;
+    byteRun &run = *text->run;
+    if (side == listEnd::back) {
         std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
         run.hi += more.size();
-        ref<byteRun> shared = text->run;
-        std::size_t from = text->from, to = run.hi;
-        return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
+    } else {
+        run.lo -= more.size();
+        std::copy(more.begin(), more.end(), run.bytes.get() + run.lo);
     }
-    // twice the room it needs, for the next characters
+    ref<byteRun> shared = text->run;
+    std::size_t from = side == listEnd::back ? text->from : run.lo;
+    std::size_t to = side == listEnd::back ? run.hi : text->to;
+    return wordOver(std::move(word), std::move(shared), from, to, valueType::typeWord);
+}
+
+// The same in a run of its own, with twice the room it needs for the next characters, on the
+// side that grows.
+value grownInCopy(value word, std::string_view more, listEnd side) {
     std::string_view chars = wordChars(word);
-    ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size());
-    std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
-    run->hi += more.size();
-    std::size_t to = run->hi;
-    return wordOver(std::move(word), std::move(run), 0, to, valueType::typeWord);
+    ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size(), side);
+    if (side == listEnd::back) {
+        std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
+        run->hi += more.size();
+    } else {
+        run->lo -= more.size();
+        std::copy(more.begin(), more.end(), run->bytes.get() + run->lo);
+    }
+    std::size_t from = run->lo, to = run->hi;
+    return wordOver(std::move(word), std::move(run), from, to, valueType::typeWord);
+}
+
+} // namespace
+
+value grownWord(value word, std::string_view more, listEnd side) {
+    if (growsInRun(word, more.size(), side)) return grownInRun(std::move(word), more, side);
+    return grownInCopy(std::move(word), more, side);
+}
+
+value joinedWords(value front, value back) {
+    std::string_view frontChars = wordChars(front), backChars = wordChars(back);
+    if (backChars.empty()) return front;
+    if (frontChars.empty()) return back;
+    // whichever can grow in its own run does, the front word first; failing both, the longer
+    // one is the word being built up, and its copy keeps room on the side the shorter one joins
+    if (growsInRun(front, backChars.size(), listEnd::back))
+        return grownInRun(std::move(front), backChars, listEnd::back);
+    if (growsInRun(back, frontChars.size(), listEnd::front))
+        return grownInRun(std::move(back), frontChars, listEnd::front);
+    if (backChars.size() > frontChars.size())
+        return grownInCopy(std::move(back), frontChars, listEnd::front);
+    return grownInCopy(std::move(front), backChars, listEnd::back);
 }
 
 bool isList(const value &val) {
@@ -707,7 +772,8 @@ bool isFunction(const value &val) {
 
 elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
-    if (size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
+    // a list's range is held in 32 bits
+    if (size > UINT32_MAX || size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
     // only the claimed slots hold values
     slots = static_cast<value *>(::operator new(size * sizeof(value)));
 }

@@ -61,24 +61,30 @@ inline std::uint64_t wakeEpoch = 0;
 struct environ;
 using envRef = ref<environ>;
 
-// The heavy part of a word, an unconverted text or a list; never changed once shared.
+// The heavy part of a word, an unconverted text or a list; never changed once shared. It has no
+// virtual destructor, which would cost every payload a pointer: its kind says what to free.
 struct payload : counted {
     enum class kind : std::uint8_t { text, list };
     explicit payload(kind k) : is(k) {}
-    virtual ~payload() = default;
     const kind is;
 };
 [[gnu::noinline]] void dropRef(const payload *p);
 
 // Characters shared by the words that are slices of them; as with list elements, the free bytes
-// beyond the claimed ones let one word grow at its end without a copy.
+// beyond the claimed ones let one word grow at either end without a copy.
 struct byteRun : counted {
     explicit byteRun(std::size_t size) : bytes(new char[size]), capacity(size) {}
     std::unique_ptr<char[]> bytes;
     std::size_t capacity;
-    std::size_t hi = 0; // the bytes claimed so far
+    std::size_t lo = 0, hi = 0; // the bytes claimed so far
 };
 inline void dropRef(byteRun *run) { delete run; }
+
+// A name with index path as lookup and assignment decode it; freed where it is defined.
+struct namePath;
+struct namePathDeleter {
+    void operator()(const namePath *path) const;
+};
 
 // A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
 // when first asked for.
@@ -89,13 +95,15 @@ struct textPayload final : payload {
     mutable std::string text;
     ref<byteRun> run;
     std::size_t from = 0, to = 0;
+    // the text decoded as a name with index path, kept once a lookup or assignment has read it
+    mutable std::unique_ptr<const namePath, namePathDeleter> path;
 };
 
 class value;
 
-// Element slots shared by the lists that are slices of them. A slot inside some list's range never
-// changes while another list can see it; the free slots beyond the claimed ones let one list grow
-// at either end without copying what it already holds.
+// Element slots shared by the lists that are slices of them, at most 2^32 - 1. A slot inside some
+// list's range never changes while another list can see it; the free slots beyond the claimed
+// ones let one list grow at either end without copying what it already holds.
 struct elementRun : counted {
     elementRun(std::size_t capacity, std::size_t start);
     elementRun(const elementRun &) = delete;
@@ -118,13 +126,15 @@ struct functionParts {
 // element text itself where neither reads back as the same element.
 struct listPayload final : payload {
     listPayload() : payload(kind::list) {}
-    ~listPayload() override;
+    ~listPayload();
     // an element keeps its place only in the list's own text at the top level, so the list
     // nests in another one through its text
     bool textual = false;
     mutable bool shapeKnown = false; // func is worked out
     ref<elementRun> run;             // null for no elements
-    std::size_t from = 0, to = 0;
+    // 32 bits are enough, as a run never has more slots, and they keep the payload in the next
+    // smaller allocation: a list slice is made at every level of a first/butfirst recursion
+    std::uint32_t from = 0, to = 0;
     mutable tokensRef split; // every token of the list's text, outer brackets included
     // the function parts when it has function shape, worked out when first asked for
     mutable std::shared_ptr<const functionParts> func;
@@ -475,10 +485,13 @@ struct listParts {
 [[nodiscard]] bool isWord(const value &val);
 // The characters of a word, or of an unconverted word text: what follows the quote.
 [[nodiscard]] std::string_view wordChars(const value &word);
-// Words of a word's characters: from up to, not including, to; and with more characters added.
-// The result is the word, or unconverted where its conversion would change it.
+enum class listEnd : bool { front, back };
+// Words of a word's characters: from up to, not including, to; and with more characters added
+// at one end. The result is the word, or unconverted where its conversion would change it.
 [[nodiscard]] value wordSlice(value word, std::size_t from, std::size_t to);
-[[nodiscard]] value grownWord(value word, std::string_view more);
+[[nodiscard]] value grownWord(value word, std::string_view more, listEnd side = listEnd::back);
+// The word of both words' characters, front first.
+[[nodiscard]] value joinedWords(value front, value back);
 [[nodiscard]] bool isList(const value &val);
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
@@ -515,7 +528,6 @@ namespace detail {
 [[nodiscard]] value listOfElements(std::vector<value> elements);
 // Elements from up to, not including, to.
 [[nodiscard]] value sliceOf(value list, std::size_t from, std::size_t to);
-enum class listEnd : bool { front, back };
 // The list with elements added at one end. The slots beyond that end of its run are used when
 // no other list has claimed them, so building a list one element at a time copies nothing.
 [[nodiscard]] value extended(value list, std::span<const value> elements, listEnd side);
