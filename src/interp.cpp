@@ -748,13 +748,18 @@ class machine final : public session {
     }
 
     // An if between two plain list literals: its condition, converted, chooses the list to run,
-    // as its handler would choose it.
+    // as its handler would choose it. A list that needs no frame gives its result here, as it
+    // would when run in place after the handler.
     [[gnu::noinline]] value chooseLiteral(const place &at, const expression &e) {
         value condition = argumentOf(at, e.args[0]);
         if (condition.tp() == valueType::typeUnknown)
             condition = toValue(std::move(condition), at.chain[0]);
-        return runList(toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal,
-                       nested_);
+        const value &chosen = toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal;
+        const tokenList &tokens = *toTokens(chosen);
+        const decodedTokens &code = decodedOf(tokens);
+        if (code.whole != decodedTokens::shape::frame)
+            return resultInPlace(tokens, code, at.chain, at.returned);
+        return runList(chosen, nested_);
     }
 
     static value onNumbers(expression::onNumbers fast, double a, double b) {
