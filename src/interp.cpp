@@ -416,7 +416,8 @@ struct frame {
     // positions fit 32 bits: four billion items would need far more memory than a machine has
     std::uint32_t pos = 0, end = 0; // a list: the next token, and the one after the last
     envs chain;
-    value holder; // keeps the tokens and a captured environment alive
+    // the list or function run: keeps the tokens and a captured environment alive
+    ref<const listPayload> holder;
     std::uint32_t itemBase = 0, nameBase = 0, asideBase = 0;
     std::uint32_t tails = 0;     // runs of a last list this frame took over, each counted as nested
     std::uint64_t epochSeen = 0; // the wake epoch when set-aside names were last looked at
@@ -429,7 +430,7 @@ struct frame {
     bool namedResult = false; // the pass under way has left a name as a result
 };
 // a deep recursion holds one per level
-static_assert(sizeof(frame) <= 104);
+static_assert(sizeof(frame) <= 96);
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
@@ -507,7 +508,7 @@ class machine final : public session {
             dropAside(f.asideBase);
             for (envRef &env : f.chain)
                 env.reset();
-            f.holder = value();
+            f.holder.reset();
             nestedRuns_ -= 1 + f.tails;
             --depth_;
             top_ = depth_ > 0 ? &frameAt(depth_ - 1) : nullptr;
@@ -1027,7 +1028,7 @@ class machine final : public session {
         f.tokens = &tokens;
         f.code = &code;
         f.end = tokens.tokens.empty() ? 0 : static_cast<std::uint32_t>(tokens.tokens.size() - 1);
-        f.holder = std::move(holder);
+        f.holder = ref<const listPayload>(holder.listPart());
     }
 
     // A run or if that is the last token of its list and the lowest item of its frame leaves
