@@ -87,11 +87,29 @@ constexpr std::int16_t notName = -1;   // never reduced or called
 constexpr std::int16_t plainName = -2; // offered to the function-call rule
 
 // A stack item that passes the name test: a reserved row, or plainName with its interned name.
-struct namedItem {
-    std::uint32_t pos;
-    std::int16_t kind;
-    const nameEntry *name;
+// A deep recursion keeps some on every level, so it takes eight bytes: an operation needs no name,
+// and a plain name is kept by its number.
+class namedItem {
+  public:
+    namedItem() = default;
+    namedItem(std::uint32_t at, std::int16_t kind, const nameEntry *name)
+        : pos(at), code_(kind >= 0 ? kind : ~static_cast<std::int32_t>(name->id)) {}
+    // A reserved operation, whose row is then its kind; else a plain name.
+    [[nodiscard]] bool isOperation() const { return code_ >= 0; }
+    [[nodiscard]] std::size_t row() const { return static_cast<std::size_t>(code_); }
+    // The name of a plain name.
+    [[nodiscard]] const nameEntry *name() const {
+        return internedName(static_cast<std::uint32_t>(~code_));
+    }
+
+    std::uint32_t pos = 0;
+
+  private:
+    // the reserved row, or the complement of the plain name's number: below 2^31, as each name
+    // takes far more than 64 bytes
+    std::int32_t code_ = 0;
 };
+static_assert(sizeof(namedItem) == 8);
 
 // What a token does when the loop reaches it.
 enum class cellKind : std::uint8_t {
@@ -525,10 +543,9 @@ class machine final : public session {
         if (names_.size() == f.nameBase || f.epochSeen != wakeEpoch()) return false;
         const namedItem &topName = names_.back();
         std::size_t above = items_.size() - topName.pos - 1;
-        if (topName.kind >= 0)
-            return above <
-                   static_cast<std::size_t>(reserved[static_cast<std::size_t>(topName.kind)].arity);
-        const value *found = findBinding(topName.name, f.chain);
+        if (topName.isOperation())
+            return above < static_cast<std::size_t>(reserved[topName.row()].arity);
+        const value *found = findBinding(topName.name(), f.chain);
         return found && isFunction(*found) && above < toParams(*found).size();
     }
 
@@ -881,7 +898,7 @@ class machine final : public session {
 
     void dropAside(std::size_t keep) {
         for (std::size_t k = keep; k < aside_.size(); ++k)
-            noteSetAside(aside_[k].name, false);
+            noteSetAside(aside_[k].name(), false);
         aside_.resize(keep);
     }
 
@@ -889,7 +906,7 @@ class machine final : public session {
     void setAside(const frame &f) {
         namedItem item = names_.back();
         names_.pop_back();
-        noteSetAside(item.name, true);
+        noteSetAside(item.name(), true);
         auto from = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
         auto at = std::upper_bound(from, aside_.end(), item.pos,
                                    [](std::size_t pos, const namedItem &e) { return pos < e.pos; });
@@ -903,7 +920,7 @@ class machine final : public session {
         if (aside_.size() == f.asideBase) return;
         auto asideFrom = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
         for (auto it = asideFrom; it != aside_.end(); ++it)
-            noteSetAside(it->name, false);
+            noteSetAside(it->name(), false);
         std::size_t live = names_.size();
         names_.insert(names_.end(), asideFrom, aside_.end());
         aside_.resize(f.asideBase);
@@ -1018,8 +1035,7 @@ class machine final : public session {
         if (!f.code || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
         if (names_.size() != f.nameBase + 1 || aside_.size() != f.asideBase) return false;
         const namedItem &below = names_.back();
-        return below.pos == f.itemBase && below.kind >= 0 &&
-               !reserved[static_cast<std::size_t>(below.kind)].fn;
+        return below.pos == f.itemBase && below.isOperation() && !reserved[below.row()].fn;
     }
 
     // Points f at the start of a list's tokens; holder keeps them alive.
@@ -1091,10 +1107,11 @@ class machine final : public session {
                 if (f->epochSeen != wakeEpoch()) wake(*f);
                 if (f->cursor == f->nameBase) break;
                 std::size_t n = --f->cursor;
-                auto [i, kind, name] = names_[n];
+                std::size_t i = names_[n].pos;
                 std::size_t above = items_.size() - i - 1;
-                if (kind >= 0) {
-                    const opInfo &op = reserved[static_cast<std::size_t>(kind)];
+                if (names_[n].isOperation()) {
+                    std::size_t row = names_[n].row();
+                    const opInfo &op = reserved[row];
                     auto arity = static_cast<std::size_t>(op.arity);
                     if (above < arity) break;
                     f->passFloor = i;
@@ -1105,7 +1122,7 @@ class machine final : public session {
                         replace(*f, i, args[0]);
                         continue;
                     }
-                    expression::onNumbers fast = onNumbersOfRow(kind);
+                    expression::onNumbers fast = onNumbersOfRow(row);
                     if (fast != expression::onNumbers::none &&
                         args[0].tp() == valueType::typeNumber &&
                         args[1].tp() == valueType::typeNumber) {
@@ -1121,6 +1138,7 @@ class machine final : public session {
                     replace(*f, i, std::move(result));
                     continue;
                 }
+                const nameEntry *name = names_[n].name();
                 const value *found = findBinding(name, f->chain);
                 if (!found || !isFunction(*found)) {
                     // everything above it is gone, so it is the top name

@@ -36,9 +36,12 @@ using tokensRef = std::shared_ptr<const tokenList>;
 // A name as a unique entry: names compare by address once interned.
 struct nameEntry {
     std::string text;
+    std::uint32_t id = 0;             // names are numbered from 0 in the order they are interned
     mutable std::size_t setAside = 0; // stack items of this name that the loop has set aside
 };
 [[nodiscard]] const nameEntry *intern(std::string_view name);
+// The interned name numbered id.
+[[nodiscard]] const nameEntry *internedName(std::uint32_t id);
 
 // The loop sets aside a plain name on its stack that names no function, and looks at it again
 // only once the epoch has moved on: a binding or removal that may have made a set-aside name
