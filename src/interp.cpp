@@ -780,7 +780,7 @@ class machine final : public session {
         return runList(chosen, nested_);
     }
 
-    static value onNumbers(expression::onNumbers fast, double a, double b) {
+    [[gnu::always_inline]] static value onNumbers(expression::onNumbers fast, double a, double b) {
         using op = expression::onNumbers;
         switch (fast) {
         case op::add:
