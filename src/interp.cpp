@@ -551,7 +551,8 @@ class machine final : public session {
 
     // Reads the next token of f and pushes its item; false at the end of the source.
     bool step(frame &f) {
-        if (!f.code) {
+        // only a script's top level and load read a stream; every call, run and if is a list
+        if (!f.code) [[unlikely]] {
             scanProvider &source = *f.stream;
             if (!source.Scan()) return false;
             std::string_view token = source.Text();
