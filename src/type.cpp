@@ -305,12 +305,6 @@ std::string_view value::word() const {
     return {};
 }
 
-std::size_t environ::position(const nameEntry *name) const {
-    for (std::size_t k = 0; k < items_.size(); ++k)
-        if (items_[k].name == name) return k;
-    return items_.size();
-}
-
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
 const value *environ::findInMap(const nameEntry *name) const {
@@ -333,7 +327,7 @@ void environ::setAnyway(const nameEntry *name, value val) {
 void environ::moveListToMap() {
     long_ = std::make_unique<longBindings>();
     for (std::size_t k = 0; k < items_.size(); ++k)
-        long_->map.set(items_[k].name, {std::move(items_[k].val), long_->nextPlace++});
+        long_->map.set(items_.nameAt(k), {std::move(items_.valueAt(k)), long_->nextPlace++});
     items_.clear();
 }
 
@@ -357,8 +351,8 @@ std::optional<value> environ::take(const nameEntry *name) {
             taken = std::move(placed->val);
         // an emptied map leaves the environment short again
         if (long_->map.empty()) long_.reset();
-    } else if (std::size_t k = position(name); k < items_.size()) {
-        taken = std::move(items_[k].val);
+    } else if (std::size_t k = items_.indexOf(name); k < items_.size()) {
+        taken = std::move(items_.valueAt(k));
         // the order of the others is kept: save and poall show them in the order they were made
         items_.erase(k);
     }
