@@ -241,8 +241,7 @@ pendingFrees &pending() {
 }
 
 void recycle(environ *env);
-// Frees what waits, then lets the next release free at once again.
-void freePending(pendingFrees &frees) {
+void freeWaiting(pendingFrees &frees) {
     while (!frees.payloads.empty() || !frees.environments.empty()) {
         if (!frees.environments.empty()) {
             environ *env = frees.environments.back();
@@ -254,6 +253,12 @@ void freePending(pendingFrees &frees) {
             delete p;
         }
     }
+}
+
+// Frees what waits, then lets the next release free at once again. Most releases leave nothing
+// waiting, so that is looked at here, without a call.
+[[gnu::always_inline]] inline void freePending(pendingFrees &frees) {
+    if (!frees.payloads.empty() || !frees.environments.empty()) freeWaiting(frees);
     frees.freeing = false;
 }
 
