@@ -480,8 +480,7 @@ class machine final : public session {
     // Frames are kept when they end and used again, so a call costs no construction.
     frame &pushFrame() {
         countNestedRun();
-        if (depth_ == frames_.size() * framesPerBlock)
-            frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
+        if (depth_ == frames_.size() * framesPerBlock) addFrameBlock();
         frame &f = frameAt(depth_++);
         top_ = &f;
         f.stream = nullptr; // and the tokens
@@ -1177,6 +1176,10 @@ class machine final : public session {
 
     // Frames live in blocks, which grow without moving the frames in use.
     static constexpr std::size_t framesPerBlock = 4096;
+    // out of the way of pushFrame, which runs for every call
+    [[gnu::noinline]] void addFrameBlock() {
+        frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
+    }
     frame &frameAt(std::size_t k) { return frames_[k / framesPerBlock][k % framesPerBlock]; }
     std::vector<std::unique_ptr<frame[]>> frames_;
     std::size_t depth_ = 0;      // frames in use

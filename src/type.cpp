@@ -405,13 +405,20 @@ void dropRef(environ *env) {
     freePending(frees);
 }
 
+namespace {
+
+// out of the way of newEnvironment, which runs for every call
+[[gnu::noinline]] void addEnvironmentBlock(environmentStore &store) {
+    auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
+    for (std::size_t k = environmentsPerBlock; k-- > 0;)
+        store.spare.push_back(&block[k]);
+}
+
+} // namespace
+
 envRef newEnvironment() {
     environmentStore &store = environments();
-    if (store.spare.empty()) {
-        auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
-        for (std::size_t k = environmentsPerBlock; k-- > 0;)
-            store.spare.push_back(&block[k]);
-    }
+    if (store.spare.empty()) addEnvironmentBlock(store);
     environ *env = store.spare.back();
     store.spare.pop_back();
     return envRef(env);
