@@ -581,7 +581,11 @@ class machine final : public session {
         }
         if (c.row == plainName && callAtOnce(f, c, pos)) return true;
         f.pos = pos + 1;
-        push(f, c, f.tokens->tokens[pos]);
+        // the commonest token pushed here is a name: it goes without push's call
+        if (c.kind == cellKind::named)
+            pushNamed(c);
+        else
+            push(f, c, f.tokens->tokens[pos]);
         return true;
     }
 
@@ -823,14 +827,18 @@ class machine final : public session {
         return c.item;
     }
 
+    // A name is pushed raw and noted for the passes.
+    void pushNamed(const cell &c) {
+        names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
+        items_.push_back(c.item);
+    }
+
     void push(frame &f, const cell &c, std::string_view token) {
         switch (c.kind) {
         case cellKind::skip:
             return;
         case cellKind::named:
-            names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
-            items_.push_back(c.item);
-            return;
+            return pushNamed(c);
         case cellKind::colonName:
             if (const value *found = findBinding(c.name, f.chain)) {
                 items_.push_back(*found);
