@@ -89,11 +89,29 @@ constexpr std::int16_t notName = -1;   // never reduced or called
 constexpr std::int16_t plainName = -2; // offered to the function-call rule
 
 // A stack item that passes the name test: a reserved row, or plainName with its interned name.
-struct namedItem {
-    std::uint32_t pos;
-    std::int16_t kind;
-    const nameEntry *name;
+// A deep recursion keeps some on every level, so it takes eight bytes: an operation needs no name,
+// and a plain name is kept by its number.
+class namedItem {
+  public:
+    namedItem() = default;
+    namedItem(std::uint32_t at, std::int16_t kind, const nameEntry *name)
+        : pos(at), code_(kind >= 0 ? kind : ~static_cast<std::int32_t>(name->id)) {}
+    // A reserved operation, whose row is then its kind; else a plain name.
+    [[nodiscard]] bool isOperation() const { return code_ >= 0; }
+    [[nodiscard]] std::size_t row() const { return static_cast<std::size_t>(code_); }
+    // The name of a plain name.
+    [[nodiscard]] const nameEntry *name() const {
+        return internedName(static_cast<std::uint32_t>(~code_));
+    }
+
+    std::uint32_t pos = 0;
+
+  private:
+    // the reserved row, or the complement of the plain name's number: below 2^31, as each name
+    // takes far more than 64 bytes
+    std::int32_t code_ = 0;
 };
+static_assert(sizeof(namedItem) == 8);
 
 // What a token does when the loop reaches it.
 enum class cellKind : std::uint8_t {
@@ -487,7 +505,8 @@ struct frame {
     // positions fit 32 bits: four billion items would need far more memory than a machine has
     std::uint32_t pos = 0, end = 0; // a list: the next token, and the one after the last
     envs chain;
-    value holder; // keeps the tokens and a captured environment alive
+    // the list or function run: keeps the tokens and a captured environment alive
+    ref<const listPayload> holder;
     std::uint32_t itemBase = 0, nameBase = 0, asideBase = 0;
     std::uint32_t tails = 0;     // runs of a last list this frame took over, each counted as nested
     std::uint64_t epochSeen = 0; // the wake epoch when set-aside names were last looked at
@@ -501,7 +520,7 @@ struct frame {
     bool tailCalled = false;  // a call made last in the frame runs in it
 };
 // a deep recursion holds one per level
-static_assert(sizeof(frame) <= 104);
+static_assert(sizeof(frame) <= 96);
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
@@ -548,8 +567,7 @@ class machine final : public session {
     // Frames are kept when they end and used again, so a call costs no construction. Each
     // counts one nested run, counted by the caller first.
     frame &pushFrame() {
-        if (depth_ == frames_.size() * framesPerBlock)
-            frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
+        if (depth_ == frames_.size() * framesPerBlock) addFrameBlock();
         frame &f = frameAt(depth_++);
         top_ = &f;
         f.stream = nullptr; // and the tokens
@@ -595,7 +613,7 @@ class machine final : public session {
             dropAside(f.asideBase);
             for (envRef &env : f.chain)
                 env.reset();
-            f.holder = value();
+            f.holder.reset();
             nestedRuns_ -= 1 + f.tails;
             --depth_;
             top_ = depth_ > 0 ? &frameAt(depth_ - 1) : nullptr;
@@ -612,16 +630,16 @@ class machine final : public session {
         if (names_.size() == f.nameBase || f.epochSeen != wakeEpoch()) return false;
         const namedItem &topName = names_.back();
         std::size_t above = items_.size() - topName.pos - 1;
-        if (topName.kind >= 0)
-            return above <
-                   static_cast<std::size_t>(reserved[static_cast<std::size_t>(topName.kind)].arity);
-        const value *found = findBinding(topName.name, f.chain);
+        if (topName.isOperation())
+            return above < static_cast<std::size_t>(reserved[topName.row()].arity);
+        const value *found = findBinding(topName.name(), f.chain);
         return found && isFunction(*found) && above < toParams(*found).size();
     }
 
     // Reads the next token of f and pushes its item; false at the end of the source.
     bool step(frame &f) {
-        if (!f.code) {
+        // only a script's top level and load read a stream; every call, run and if is a list
+        if (!f.code) [[unlikely]] {
             scanProvider &source = *f.stream;
             if (!source.Scan()) return false;
             std::string_view token = source.Text();
@@ -653,7 +671,11 @@ class machine final : public session {
         }
         if (c.row == plainName && callAtOnce(f, c, pos)) return true;
         f.pos = pos + 1;
-        push(f, c, f.tokens->tokens[pos]);
+        // the commonest token pushed here is a name: it goes without push's call
+        if (c.kind == cellKind::named)
+            pushNamed(c);
+        else
+            push(f, c, f.tokens->tokens[pos]);
         return true;
     }
 
@@ -882,16 +904,21 @@ class machine final : public session {
     }
 
     // An if between two plain list literals: its condition, converted, chooses the list to run,
-    // as its handler would choose it.
+    // as its handler would choose it. A list that needs no frame gives its result here, as it
+    // would when run in place after the handler.
     [[gnu::noinline]] value chooseLiteral(const place &at, const expression &e) {
         value condition = argumentOf(at, e.args[0]);
         if (condition.tp() == valueType::typeUnknown)
             condition = toValue(std::move(condition), at.chain[0]);
-        return runList(toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal,
-                       nested_);
+        const value &chosen = toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal;
+        const tokenList &tokens = *toTokens(chosen);
+        const decodedTokens &code = decodedOf(tokens);
+        if (code.whole != decodedTokens::shape::frame)
+            return resultInPlace(tokens, code, at.chain, at.returned);
+        return runList(chosen, nested_);
     }
 
-    static value onNumbers(expression::onNumbers fast, double a, double b) {
+    [[gnu::always_inline]] static value onNumbers(expression::onNumbers fast, double a, double b) {
         using op = expression::onNumbers;
         switch (fast) {
         case op::add:
@@ -944,14 +971,18 @@ class machine final : public session {
         }
     }
 
+    // A name is pushed raw and noted for the passes.
+    void pushNamed(const cell &c) {
+        names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
+        items_.push_back(c.item);
+    }
+
     void push(frame &f, const cell &c, std::string_view token) {
         switch (c.kind) {
         case cellKind::skip:
             return;
         case cellKind::named:
-            names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
-            items_.push_back(c.item);
-            return;
+            return pushNamed(c);
         case cellKind::colonName:
             if (const value *found = findBinding(c.name, f.chain)) {
                 items_.push_back(*found);
@@ -1047,7 +1078,7 @@ class machine final : public session {
 
     void dropAside(std::size_t keep) {
         for (std::size_t k = keep; k < aside_.size(); ++k)
-            noteSetAside(aside_[k].name, false);
+            noteSetAside(aside_[k].name(), false);
         aside_.resize(keep);
     }
 
@@ -1055,7 +1086,7 @@ class machine final : public session {
     void setAside(const frame &f) {
         namedItem item = names_.back();
         names_.pop_back();
-        noteSetAside(item.name, true);
+        noteSetAside(item.name(), true);
         auto from = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
         auto at = std::upper_bound(from, aside_.end(), item.pos,
                                    [](std::size_t pos, const namedItem &e) { return pos < e.pos; });
@@ -1069,7 +1100,7 @@ class machine final : public session {
         if (aside_.size() == f.asideBase) return;
         auto asideFrom = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
         for (auto it = asideFrom; it != aside_.end(); ++it)
-            noteSetAside(it->name, false);
+            noteSetAside(it->name(), false);
         std::size_t live = names_.size();
         names_.insert(names_.end(), asideFrom, aside_.end());
         aside_.resize(f.asideBase);
@@ -1201,8 +1232,7 @@ class machine final : public session {
         if (!f.code || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
         if (names_.size() != f.nameBase + 1 || aside_.size() != f.asideBase) return false;
         const namedItem &below = names_.back();
-        return below.pos == f.itemBase && below.kind >= 0 &&
-               !reserved[static_cast<std::size_t>(below.kind)].fn;
+        return below.pos == f.itemBase && below.isOperation() && !reserved[below.row()].fn;
     }
 
     // Points f at the start of a list's tokens; holder keeps them alive.
@@ -1211,7 +1241,7 @@ class machine final : public session {
         f.tokens = &tokens;
         f.code = &code;
         f.end = tokens.tokens.empty() ? 0 : static_cast<std::uint32_t>(tokens.tokens.size() - 1);
-        f.holder = std::move(holder);
+        f.holder = ref<const listPayload>(holder.listPart());
     }
 
     // A run or if that is the last token of its list and the lowest item of its frame leaves
@@ -1277,10 +1307,11 @@ class machine final : public session {
                 if (f->epochSeen != wakeEpoch()) wake(*f);
                 if (f->cursor == f->nameBase) break;
                 std::size_t n = --f->cursor;
-                auto [i, kind, name] = names_[n];
+                std::size_t i = names_[n].pos;
                 std::size_t above = items_.size() - i - 1;
-                if (kind >= 0) {
-                    const opInfo &op = reserved[static_cast<std::size_t>(kind)];
+                if (names_[n].isOperation()) {
+                    std::size_t row = names_[n].row();
+                    const opInfo &op = reserved[row];
                     auto arity = static_cast<std::size_t>(op.arity);
                     if (above < arity) break;
                     f->passFloor = i;
@@ -1291,7 +1322,7 @@ class machine final : public session {
                         replace(*f, i, args[0]);
                         continue;
                     }
-                    expression::onNumbers fast = onNumbersOfRow(kind);
+                    expression::onNumbers fast = onNumbersOfRow(row);
                     if (fast != expression::onNumbers::none &&
                         args[0].tp() == valueType::typeNumber &&
                         args[1].tp() == valueType::typeNumber) {
@@ -1307,6 +1338,7 @@ class machine final : public session {
                     replace(*f, i, std::move(result));
                     continue;
                 }
+                const nameEntry *name = names_[n].name();
                 const value *found = findBinding(name, f->chain);
                 if (!found || !isFunction(*found)) {
                     // everything above it is gone, so it is the top name
@@ -1431,23 +1463,29 @@ class machine final : public session {
     [[gnu::noinline]] void warnWaiting(const frame &f) {
         const namedItem &waiting = names_.back();
         std::size_t has = items_.size() - waiting.pos - 1, needs = 0;
-        if (waiting.kind >= 0) {
-            needs =
-                static_cast<std::size_t>(reserved[static_cast<std::size_t>(waiting.kind)].arity);
+        std::string_view name;
+        if (waiting.isOperation()) {
+            name = reserved[waiting.row()].name;
+            needs = static_cast<std::size_t>(reserved[waiting.row()].arity);
         } else {
-            const value *found = findBinding(waiting.name, f.chain);
+            name = waiting.name()->text;
+            const value *found = findBinding(waiting.name(), f.chain);
             if (!found || !isFunction(*found)) return;
             needs = toParams(*found).size();
         }
         if (has >= needs) return;
         warn(itemLocation(f, waiting.pos),
-             fillMessage(msg::waitingAtEnd, {waiting.name->text, static_cast<std::int64_t>(has),
-                                             static_cast<std::int64_t>(needs),
-                                             needs == 1 ? msg::argumentWord : msg::argumentsWord}));
+             fillMessage(msg::waitingAtEnd,
+                         {name, static_cast<std::int64_t>(has), static_cast<std::int64_t>(needs),
+                          needs == 1 ? msg::argumentWord : msg::argumentsWord}));
     }
 
     // Frames live in blocks, which grow without moving the frames in use.
     static constexpr std::size_t framesPerBlock = 4096;
+    // out of the way of pushFrame, which runs for every call
+    [[gnu::noinline]] void addFrameBlock() {
+        frames_.push_back(std::make_unique<frame[]>(framesPerBlock));
+    }
     frame &frameAt(std::size_t k) { return frames_[k / framesPerBlock][k % framesPerBlock]; }
     const frame &frameAt(std::size_t k) const {
         return frames_[k / framesPerBlock][k % framesPerBlock];

@@ -182,6 +182,12 @@ environmentStore &environments() {
 
 } // namespace
 
+namespace {
+
+std::vector<const nameEntry *> namesById;
+
+} // namespace
+
 const nameEntry *intern(std::string_view name) {
     // index paths and their terms intern the same few names again and again: the names met
     // last are kept at hand by their length and ends, in front of the table of all
@@ -194,12 +200,16 @@ const nameEntry *intern(std::string_view name) {
     static std::unordered_map<std::string_view, std::unique_ptr<nameEntry>> names;
     auto found = names.find(name);
     if (found == names.end()) {
-        auto entry = std::make_unique<nameEntry>(nameEntry{std::string(name)});
+        auto entry = std::make_unique<nameEntry>(
+            nameEntry{std::string(name), static_cast<std::uint32_t>(namesById.size())});
+        namesById.push_back(entry.get());
         found = names.emplace(entry->text, std::move(entry)).first;
     }
     recent[slot] = found->second.get();
     return recent[slot];
 }
+
+const nameEntry *internedName(std::uint32_t id) { return namesById[id]; }
 
 namespace {
 
@@ -239,8 +249,8 @@ void destroy(const payload *p) {
         delete static_cast<const listPayload *>(p);
 }
 
-// Frees what waits, then lets the next release free at once again.
-void freePending(pendingFrees &frees) {
+// Frees what waits.
+void freeWaiting(pendingFrees &frees) {
     while (!frees.payloads.empty() || !frees.environments.empty()) {
         if (!frees.environments.empty()) {
             environ *env = frees.environments.back();
@@ -252,6 +262,12 @@ void freePending(pendingFrees &frees) {
             destroy(p);
         }
     }
+}
+
+// Frees what waits, then lets the next release free at once again. Most releases leave nothing
+// waiting, so that is looked at here, without a call.
+[[gnu::always_inline]] inline void freePending(pendingFrees &frees) {
+    if (!frees.payloads.empty() || !frees.environments.empty()) freeWaiting(frees);
     frees.freeing = false;
 }
 
@@ -303,12 +319,6 @@ std::string_view value::word() const {
     return {};
 }
 
-std::size_t environ::position(const nameEntry *name) const {
-    for (std::size_t k = 0; k < items_.size(); ++k)
-        if (items_[k].name == name) return k;
-    return items_.size();
-}
-
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
 const value *environ::findInMap(const nameEntry *name) const {
@@ -331,7 +341,7 @@ void environ::setAnyway(const nameEntry *name, value val) {
 void environ::moveListToMap() {
     long_ = std::make_unique<longBindings>();
     for (std::size_t k = 0; k < items_.size(); ++k)
-        long_->map.set(items_[k].name, {std::move(items_[k].val), long_->nextPlace++});
+        long_->map.set(items_.nameAt(k), {std::move(items_.valueAt(k)), long_->nextPlace++});
     items_.clear();
 }
 
@@ -355,8 +365,8 @@ std::optional<value> environ::take(const nameEntry *name) {
             taken = std::move(placed->val);
         // an emptied map leaves the environment short again
         if (long_->map.empty()) long_.reset();
-    } else if (std::size_t k = position(name); k < items_.size()) {
-        taken = std::move(items_[k].val);
+    } else if (std::size_t k = items_.indexOf(name); k < items_.size()) {
+        taken = std::move(items_.valueAt(k));
         // the order of the others is kept: save and poall show them in the order they were made
         items_.erase(k);
     }
@@ -404,13 +414,20 @@ void dropRef(environ *env) {
     freePending(frees);
 }
 
+namespace {
+
+// out of the way of newEnvironment, which runs for every call
+[[gnu::noinline]] void addEnvironmentBlock(environmentStore &store) {
+    auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
+    for (std::size_t k = environmentsPerBlock; k-- > 0;)
+        store.spare.push_back(&block[k]);
+}
+
+} // namespace
+
 envRef newEnvironment() {
     environmentStore &store = environments();
-    if (store.spare.empty()) {
-        auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
-        for (std::size_t k = environmentsPerBlock; k-- > 0;)
-            store.spare.push_back(&block[k]);
-    }
+    if (store.spare.empty()) addEnvironmentBlock(store);
     environ *env = store.spare.back();
     store.spare.pop_back();
     return envRef(env);

@@ -45,9 +45,12 @@ using tokensRef = std::shared_ptr<const tokenList>;
 // A name as a unique entry: names compare by address once interned.
 struct nameEntry {
     std::string text;
+    std::uint32_t id = 0;             // names are numbered from 0 in the order they are interned
     mutable std::size_t setAside = 0; // stack items of this name that the loop has set aside
 };
 [[nodiscard]] const nameEntry *intern(std::string_view name);
+// The interned name numbered id.
+[[nodiscard]] const nameEntry *internedName(std::uint32_t id);
 
 // The loop sets aside a plain name on its stack that names no function, and looks at it again
 // only once the epoch has moved on: a binding or removal that may have made a set-aside name
@@ -230,73 +233,131 @@ struct binding {
     value val;
 };
 
-// Bindings in the order they were made. The first four live inside the list, so a call's local
-// environment, which holds the function's own name and up to three parameters, needs no allocation
-// of its own.
+// Bindings in the order they were made. The first four live inside the list, their names kept by
+// number apart from their values, so a call's local environment, which holds the function's own
+// name and up to three parameters, needs no allocation of its own and few bytes: a deep recursion
+// holds one on every level.
 class bindingList {
   public:
-    bindingList() = default;
+    bindingList() { inlineIds_.fill(noName); }
     bindingList(const bindingList &other)
-        : inline_(other.inline_), inlineCount_(other.inlineCount_),
+        : inlineValues_(other.inlineValues_), inlineIds_(other.inlineIds_),
           rest_(other.rest_ ? std::make_unique<std::vector<binding>>(*other.rest_) : nullptr) {}
     bindingList &operator=(const bindingList &other) {
         bindingList copied(other);
-        std::swap(inline_, copied.inline_);
-        std::swap(inlineCount_, copied.inlineCount_);
+        std::swap(inlineValues_, copied.inlineValues_);
+        std::swap(inlineIds_, copied.inlineIds_);
         std::swap(rest_, copied.rest_);
         return *this;
     }
-    [[nodiscard]] std::size_t size() const { return inlineCount_ + (rest_ ? rest_->size() : 0); }
-    [[nodiscard]] binding &operator[](std::size_t k) {
-        return k < inlineSize ? inline_[k] : (*rest_)[k - inlineSize];
+    [[nodiscard]] std::size_t size() const {
+        return rest_ ? inlineSize + rest_->size() : inlineCount();
     }
-    [[nodiscard]] const binding &operator[](std::size_t k) const {
-        return k < inlineSize ? inline_[k] : (*rest_)[k - inlineSize];
+    // The name and the value of binding k.
+    [[nodiscard]] const nameEntry *nameAt(std::size_t k) const {
+        return k < inlineSize ? internedName(inlineIds_[k]) : (*rest_)[k - inlineSize].name;
     }
-    // The binding of name, or null.
-    [[nodiscard]] const binding *find(const nameEntry *name) const {
-        for (std::size_t k = 0; k < inlineCount_; ++k)
-            if (inline_[k].name == name) return &inline_[k];
+    [[nodiscard]] const value &valueAt(std::size_t k) const {
+        return k < inlineSize ? inlineValues_[k] : (*rest_)[k - inlineSize].val;
+    }
+    [[nodiscard]] value &valueAt(std::size_t k) {
+        return const_cast<value &>(std::as_const(*this).valueAt(k));
+    }
+    // The place of the binding of name among them, or size() when there is none.
+    [[nodiscard]] std::size_t indexOf(const nameEntry *name) const {
+        for (std::size_t k = 0; k < inlineSize; ++k)
+            if (inlineIds_[k] == name->id) return k;
+        if (rest_)
+            for (std::size_t k = 0; k < rest_->size(); ++k)
+                if ((*rest_)[k].name == name) return inlineSize + k;
+        return size();
+    }
+    // The value bound to name, or null.
+    [[nodiscard]] const value *find(const nameEntry *name) const {
+        // the slots not in use hold noName, which no name has
+        for (std::size_t k = 0; k < inlineSize; ++k)
+            if (inlineIds_[k] == name->id) return &inlineValues_[k];
         if (rest_)
             for (const binding &b : *rest_)
-                if (b.name == name) return &b;
+                if (b.name == name) return &b.val;
         return nullptr;
     }
-    [[nodiscard]] binding *find(const nameEntry *name) {
-        return const_cast<binding *>(std::as_const(*this).find(name));
+    [[nodiscard]] value *find(const nameEntry *name) {
+        return const_cast<value *>(std::as_const(*this).find(name));
+    }
+    // Binds name to val: in place when it is bound already, else as the last binding when there
+    // are fewer than most. False, with val left as it was, when there are that many.
+    bool set(const nameEntry *name, value &val, std::size_t most) {
+        for (std::size_t k = 0; k < inlineSize; ++k) {
+            // the slots in use come first: the first free one is where a new binding goes
+            if (inlineIds_[k] == noName) {
+                if (k >= most) return false;
+                inlineIds_[k] = name->id;
+            }
+            if (inlineIds_[k] == name->id) {
+                inlineValues_[k] = std::move(val);
+                return true;
+            }
+        }
+        if (value *bound = find(name)) {
+            *bound = std::move(val);
+            return true;
+        }
+        if (size() >= most) return false;
+        push_back(name, std::move(val));
+        return true;
     }
     void push_back(const nameEntry *name, value val) {
-        if (inlineCount_ < inlineSize) {
-            binding &b = inline_[inlineCount_++];
-            b.name = name;
-            b.val = std::move(val);
-        } else {
-            if (!rest_) rest_ = std::make_unique<std::vector<binding>>();
-            rest_->push_back({name, std::move(val)});
+        if (!rest_) {
+            std::size_t k = inlineCount();
+            if (k < inlineSize) {
+                inlineIds_[k] = name->id;
+                inlineValues_[k] = std::move(val);
+                return;
+            }
+            rest_ = std::make_unique<std::vector<binding>>();
         }
+        rest_->push_back({name, std::move(val)});
     }
     // Removes binding k; those after it move up one place.
     void erase(std::size_t k) {
         std::size_t n = size();
-        for (std::size_t i = k; i + 1 < n; ++i)
-            (*this)[i] = std::move((*this)[i + 1]);
-        if (rest_ && !rest_->empty())
+        for (std::size_t i = k; i + 1 < n; ++i) {
+            valueAt(i) = std::move(valueAt(i + 1));
+            if (i < inlineSize)
+                inlineIds_[i] = i + 1 < inlineSize ? inlineIds_[i + 1] : (*rest_)[0].name->id;
+            else
+                (*rest_)[i - inlineSize].name = (*rest_)[i + 1 - inlineSize].name;
+        }
+        if (n > inlineSize) {
             rest_->pop_back();
-        else
-            inline_[--inlineCount_] = binding{};
+            if (rest_->empty()) rest_.reset();
+        } else {
+            inlineIds_[n - 1] = noName;
+            inlineValues_[n - 1] = value();
+        }
     }
     void clear() {
-        for (std::size_t i = 0; i < inlineCount_; ++i)
-            inline_[i] = binding{};
-        inlineCount_ = 0;
+        for (std::size_t k = 0; k < inlineSize && inlineIds_[k] != noName; ++k) {
+            inlineIds_[k] = noName;
+            inlineValues_[k] = value();
+        }
         rest_.reset();
     }
 
   private:
     static constexpr std::size_t inlineSize = 4;
-    std::array<binding, inlineSize> inline_;
-    std::size_t inlineCount_ = 0;
-    std::unique_ptr<std::vector<binding>> rest_; // past the inline ones; most lists have none
+    static constexpr std::uint32_t noName = UINT32_MAX; // an inline slot not in use
+    [[nodiscard]] std::size_t inlineCount() const {
+        std::size_t k = 0;
+        while (k < inlineSize && inlineIds_[k] != noName)
+            ++k;
+        return k;
+    }
+    std::array<value, inlineSize> inlineValues_;
+    std::array<std::uint32_t, inlineSize> inlineIds_; // the numbers of their names
+    // past the inline ones, which are then all in use; null when there are none, as in most lists
+    std::unique_ptr<std::vector<binding>> rest_;
 };
 
 // Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
@@ -321,10 +382,7 @@ struct placedValue {
 struct environ : counted {
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
-        if (!long_) {
-            const binding *b = items_.find(name);
-            return b ? &b->val : nullptr;
-        }
+        if (!long_) return items_.find(name);
         return findInMap(name);
     }
     [[nodiscard]] const value *find(std::string_view name) const;
@@ -350,7 +408,7 @@ struct environ : counted {
     template <typename visitor> void forEach(visitor visit) const {
         if (!long_) {
             for (std::size_t k = 0, n = items_.size(); k < n; ++k)
-                visit(items_[k]);
+                visit(binding{items_.nameAt(k), items_.valueAt(k)});
             return;
         }
         for (const binding &b : mapInOrder())
@@ -366,22 +424,11 @@ struct environ : counted {
 
     // Binds name in the list when it is there already or the list has room; false, with val
     // left as it was, when the list is full.
-    bool setInList(const nameEntry *name, value &val) {
-        if (binding *b = items_.find(name)) {
-            b->val = std::move(val);
-            return true;
-        }
-        if (items_.size() < listedSize) {
-            items_.push_back(name, std::move(val));
-            return true;
-        }
-        return false;
-    }
+    bool setInList(const nameEntry *name, value &val) { return items_.set(name, val, listedSize); }
     // never inlined, so the scan of a short environment stays as small as it is
     [[nodiscard, gnu::noinline]] const value *findInMap(const nameEntry *name) const;
     void setAnyway(const nameEntry *name, value val);
     void moveListToMap();
-    std::size_t position(const nameEntry *name) const;
     // The map's bindings sorted by place: only save and poall walk an environment, so they pay
     // for the order rather than every binding made.
     [[nodiscard]] std::vector<binding> mapInOrder() const;
@@ -399,6 +446,8 @@ struct environ : counted {
     // only while the environment is long, which a call's local environment never is
     std::unique_ptr<longBindings> long_;
 };
+// a deep recursion holds one per level
+static_assert(sizeof(environ) <= 104);
 [[gnu::noinline]] void dropRef(environ *env);
 // A new empty environment.
 [[nodiscard]] envRef newEnvironment();

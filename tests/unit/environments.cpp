@@ -38,6 +38,9 @@ TEST(environment, keepsOrderAndValuesThroughRemovals) {
             EXPECT_EQ(quill::toNumber(*taken), k);
             std::erase(expected, nameOf(k));
         }
+        // a binding made after the removals comes last, wherever the list kept the others
+        env->set(nameOf(100), numberValue(100));
+        expected.push_back(nameOf(100));
         EXPECT_EQ(namesOf(*env), expected) << size;
         EXPECT_EQ(env->size(), expected.size()) << size;
         for (const std::string &name : expected)
