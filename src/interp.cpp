@@ -1403,7 +1403,8 @@ class machine final : public session {
     };
     callSite callSiteAt(const frame &caller, std::size_t i) const {
         const value &item = items_[i];
-        if (caller.code && item.tp() == valueType::typeNumber) {
+        if (caller.code && item.tp() == valueType::typeNumber &&
+            item.num() < static_cast<double>(caller.code->cells.size())) {
             auto pos = static_cast<std::size_t>(item.num());
             return {caller.code->cells[pos].name->text, tokenLocation(*caller.tokens, pos)};
         }
