@@ -26,7 +26,8 @@ template <typename thing> class ref {
         std::swap(p_, other.p_);
         return *this;
     }
-    ~ref() {
+    // always inlined, as a call moves and drops several of them: most hold nothing by then
+    [[gnu::always_inline]] ~ref() {
         if (p_ && --p_->refs == 0) dropRef(p_);
     }
     void reset() {

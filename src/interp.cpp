@@ -726,40 +726,43 @@ class machine final : public session {
         if (!found || !isFunction(*found)) return false;
         std::size_t arity = toParams(*found).size();
         if (arity > mostArgumentsAtOnce) return false;
+        std::array<std::uint32_t, mostArgumentsAtOnce> extents;
         std::size_t next = pos + 1;
         for (std::size_t j = 0; j < arity; ++j) {
-            std::size_t extent = next < f.end ? argumentExtent(f, next) : 0;
-            if (extent == 0) return false;
-            next += extent;
+            extents[j] = next < f.end ? static_cast<std::uint32_t>(argumentExtent(f, next)) : 0;
+            if (extents[j] == 0) return false;
+            next += extents[j];
         }
         value func = *found;
-        std::array<value, mostArgumentsAtOnce> args;
         place here{f.chain, *f.tokens, f.returned};
+        // the arguments go above the call's place, where a pass would find them
+        std::size_t i = items_.size();
+        items_.emplace_back();
         next = pos + 1;
         for (std::size_t j = 0; j < arity; ++j) {
             const cell &a = f.code->cells[next];
-            args[j] = a.expr ? evaluate(here, *a.expr) : leafOf(here, a, next);
-            next += argumentExtent(f, next);
-            if (args[j].tp() == valueType::typeUnknown && isBareName(args[j].word())) {
+            items_.push_back(a.expr ? evaluate(here, *a.expr) : leafOf(here, a, next));
+            next += extents[j];
+            if (items_.back().tp() == valueType::typeUnknown && isBareName(items_.back().word())) {
                 // the passes would offer that name to the call rule first: go on as they do
-                names_.push_back({static_cast<std::uint32_t>(items_.size()), c.row, c.name});
-                items_.push_back(c.item);
-                for (std::size_t k = 0; k < j; ++k)
-                    items_.push_back(std::move(args[k]));
-                items_.emplace_back();
-                replace(f, items_.size() - 1, std::move(args[j]));
+                items_[i] = c.item;
+                names_.push_back({static_cast<std::uint32_t>(i), c.row, c.name});
+                value name = std::move(items_.back());
+                replace(f, items_.size() - 1, std::move(name));
                 f.pos = static_cast<std::uint32_t>(next);
                 return true;
             }
         }
+        std::span<value> args(items_.data() + i + 1, arity);
         for (std::size_t j = 0; j < arity; ++j)
             if (args[j].tp() == valueType::typeUnknown)
                 args[j] = convertArgument(f, pos, j, std::move(args[j]));
         f.pos = static_cast<std::uint32_t>(next);
-        envRef local = bindCall(func, c.name, std::span<value>(args.data(), arity));
+        envRef local = bindCall(func, c.name, args);
         // the name's position marks the call site while the call runs
-        startCall(passBelowTop(f, numberValue(static_cast<double>(pos))), std::move(func),
-                  std::move(local));
+        items_[i] = numberValue(static_cast<double>(pos));
+        passFrom(f, i);
+        startCall(i, std::move(func), std::move(local));
         return true;
     }
 
@@ -806,11 +809,16 @@ class machine final : public session {
     std::size_t passBelowTop(frame &f, value item) {
         std::size_t i = items_.size();
         items_.push_back(std::move(item));
+        passFrom(f, i);
+        return i;
+    }
+
+    // Puts f where its passes would stand after reducing an operation at position i.
+    void passFrom(frame &f, std::size_t i) const {
         f.inPass = true;
         f.morePasses = f.namedResult = false;
         f.cursor = static_cast<std::uint32_t>(names_.size());
         f.passFloor = static_cast<std::uint32_t>(i);
-        return i;
     }
 
     // Evaluates an expression of a list frame as its passes would: its arguments in order,

@@ -300,11 +300,6 @@ const textPayload *value::textPart() const {
     return static_cast<const textPayload *>(heavy_);
 }
 
-const listPayload *value::listPart() const {
-    if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
-    return static_cast<const listPayload *>(heavy_);
-}
-
 std::string_view value::word() const {
     if (tp_ == valueType::typeList) return {};
     if (const textPayload *text = textPart()) {
@@ -782,11 +777,6 @@ bool isEmpty(const value &val) {
     raise(msg::empty, {msg::wordOrListExpected});
 }
 
-bool isFunction(const value &val) {
-    const listPayload *list = val.listPart();
-    return val.tp() == valueType::typeList && list && list->env;
-}
-
 elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
     // a list's range is held in 32 bits
@@ -1195,16 +1185,6 @@ const tokensRef &toTokens(const value &list) {
     if (!p->split) p->split = shareTokens(splitAtSpaces(listText(*p), nullptr));
     return p->split;
 }
-
-std::span<const std::string> toParams(const value &func) { return func.listPart()->func->param; }
-
-std::span<const nameEntry *const> toParamNames(const value &func) {
-    return func.listPart()->func->paramNames;
-}
-
-const tokensRef &toBody(const value &func) { return func.listPart()->func->body; }
-
-const envRef &toCaptured(const value &func) { return func.listPart()->env; }
 
 namespace {
 

@@ -199,7 +199,10 @@ class value {
     // Word text of a word, or the text of an unconverted value; empty for every other tag.
     [[nodiscard]] std::string_view word() const;
     // The list payload of a list (or of an unconverted list literal), or null.
-    [[nodiscard]] const listPayload *listPart() const;
+    [[nodiscard]] const listPayload *listPart() const {
+        if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
+        return static_cast<const listPayload *>(heavy_);
+    }
     [[nodiscard]] const textPayload *textPart() const;
     // Whether both hold the same payload.
     friend bool sharesPayload(const value &a, const value &b) {
@@ -558,7 +561,11 @@ namespace detail {
 [[nodiscard]] bool isBool(const value &val);
 [[nodiscard]] bool toBool(const value &val);
 [[nodiscard]] bool isEmpty(const value &val);
-[[nodiscard]] bool isFunction(const value &val);
+// Every call asks these, so they are inlined.
+[[nodiscard]] inline bool isFunction(const value &val) {
+    const listPayload *list = val.listPart();
+    return val.tp() == valueType::typeList && list && list->env;
+}
 
 // The elements of a list value, one slot each.
 [[nodiscard]] std::span<const value> toElements(const value &list);
@@ -590,11 +597,17 @@ namespace detail {
 // The tokens of a list value's text, outer brackets included.
 [[nodiscard]] const tokensRef &toTokens(const value &list);
 // The parameter names and body tokens of a function value.
-[[nodiscard]] std::span<const std::string> toParams(const value &func);
-[[nodiscard]] std::span<const nameEntry *const> toParamNames(const value &func);
-[[nodiscard]] const tokensRef &toBody(const value &func);
+[[nodiscard]] inline std::span<const std::string> toParams(const value &func) {
+    return func.listPart()->func->param;
+}
+[[nodiscard]] inline std::span<const nameEntry *const> toParamNames(const value &func) {
+    return func.listPart()->func->paramNames;
+}
+[[nodiscard]] inline const tokensRef &toBody(const value &func) {
+    return func.listPart()->func->body;
+}
 // The environment a function value captured.
-[[nodiscard]] const envRef &toCaptured(const value &func);
+[[nodiscard]] inline const envRef &toCaptured(const value &func) { return func.listPart()->env; }
 
 // The value of an assembled list literal before conversion: a plain list is final already, a
 // list of function shape waits to capture the environment it is converted in. The offsets, one
