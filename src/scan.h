@@ -91,7 +91,7 @@ class scanProvider {
     // The same over tokens that the caller keeps alive while the source is used.
     static scanProvider overTokens(const std::vector<std::string> &tokens, std::size_t first,
                                    std::size_t last);
-    // The same over a token list, whose spots, when it kept them, give the tokens' locations.
+    // The same over a token list, whose offsets, when it kept them, give the tokens' locations.
     static scanProvider overTokens(const tokenList &tokens, std::size_t first, std::size_t last);
     // Standard input, or another stream that cannot be read again.
     static scanProvider overStream(int fd);
