@@ -1383,8 +1383,8 @@ class machine final : public session {
     }
 
     // Where the token that the item at position k of f came from was read, when that is known:
-    // a stream frame notes it for each item; a list frame's item shares its payload with the
-    // cell of its token, when it is a token's own value.
+    // a stream frame notes it for the items that can be shown; a list frame's item shares its
+    // payload with the cell of its token, when it is a token's own value.
     std::optional<location> itemLocation(const frame &f, std::size_t k) const {
         if (f.code) return valueLocation(f, items_[k]);
         std::optional<location> stream = f.stream->where();
