@@ -124,6 +124,7 @@ enum class cellKind : std::uint8_t {
 };
 
 struct cell;
+struct program;
 
 // A reserved operation whose arguments all follow it among the tokens of a list, as values,
 // colon tokens, list literals or such operations again. Its passes could do nothing but wait
@@ -191,6 +192,10 @@ struct cell {
     // tokens they span
     std::shared_ptr<const expression> expr;
     std::size_t exprExtent = 0;
+    // named: the statement that starts here, when it calls functions, as a program, and how many
+    // tokens it spans
+    std::shared_ptr<const program> prog;
+    std::size_t progExtent = 0;
 };
 
 // The word the first lookup of a colon token reads: a quote, then the token without its colons.
@@ -446,8 +451,158 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     return e;
 }
 
-// Decodes the tokens of a list the first time it runs.
-[[gnu::noinline]] void decodeAll(const tokenList &tokens) {
+// A step of a program: what the token-by-token loop does with a piece of a statement that calls
+// functions, in the same order, so that its items stand where that loop's would.
+struct instruction {
+    enum class does : std::uint8_t {
+        open,   // pushes the raw name of an operation, or of a function it then checks
+        leaf,   // pushes a value, a colon lookup or a list literal
+        pure,   // pushes what an expression without calls gives
+        check,  // the innermost open call's name still stands for a function of its arity
+        reduce, // applies the operation opened below its arguments
+        call,   // calls the function opened below its arguments
+        end,
+    };
+    does what = does::end;
+    bool tail = false; // call: the argument of a return that may end the frame
+    expression::onNumbers fast = expression::onNumbers::none; // reduce
+    std::int16_t row = notName; // open: the reserved row, or plainName; reduce: the row
+    std::uint32_t index = 0;    // the place of this step in its program
+    std::uint32_t at = 0;       // the token it works on: a name, a leaf, an expression's first
+    std::uint32_t next = 0;     // the token after all those read up to here
+    std::uint32_t arity = 0;    // open of a call, check, reduce, call
+    const cell *c = nullptr;    // open, check, call: the name's cell; leaf: the leaf's
+    const expression *expr = nullptr; // pure
+};
+
+// A statement whose operations and calls take their arguments from the tokens after them, as the
+// bindings stood when its list was decoded gave the calls their arities. It runs as a sequence
+// of steps that needs no named items and no passes; a call whose name stands for something else
+// by then hands the state over to the passes (fallBack).
+struct program {
+    std::vector<instruction> steps;
+};
+
+// Compiles the statement at a position of a decoded list into a program.
+class programBuilder {
+  public:
+    programBuilder(const tokenList &tokens, const std::vector<cell> &cells, std::size_t end,
+                   const envs &chain)
+        : tokens_(tokens), cells_(cells), end_(end), chain_(chain) {}
+
+    // The program of the statement at position k, when it calls a function; next is then the
+    // position after it.
+    std::shared_ptr<const program> build(std::size_t k, std::size_t &next) {
+        std::size_t pos = k;
+        bool rebinds = false;
+        if (!piece(pos, 0, rebinds) || !calls_) return nullptr;
+        const cell &root = cells_[k];
+        std::vector<instruction> &steps = prog_->steps;
+        // return's argument is the call just before its reduction
+        if (root.row >= 0 && !reserved[static_cast<std::size_t>(root.row)].fn &&
+            steps[steps.size() - 2].what == instruction::does::call)
+            steps[steps.size() - 2].tail = true;
+        add({.what = instruction::does::end, .at = static_cast<std::uint32_t>(pos)}, pos);
+        next = pos;
+        return std::move(prog_);
+    }
+
+  private:
+    void add(instruction step, std::size_t next) {
+        step.index = static_cast<std::uint32_t>(prog_->steps.size());
+        step.next = static_cast<std::uint32_t>(next);
+        prog_->steps.push_back(step);
+    }
+
+    // Adds the steps of the piece at pos, an argument or the statement itself, and moves pos
+    // past it; rebinds tells whether it may change what a name stands for.
+    bool piece(std::size_t &pos, int depth, bool &rebinds) {
+        using does = instruction::does;
+        while (pos < end_ && cells_[pos].kind == cellKind::skip)
+            ++pos;
+        if (pos >= end_ || depth > deepestExpression) return false;
+        const cell &c = cells_[pos];
+        auto at = static_cast<std::uint32_t>(pos);
+        switch (c.kind) {
+        case cellKind::item:
+        case cellKind::colonName:
+        case cellKind::colon:
+            add({.what = does::leaf, .at = at, .c = &c}, ++pos);
+            return true;
+        case cellKind::literal:
+            try {
+                assembleAt(tokens_, c, pos, end_);
+            } catch (const error &) {
+                return false; // raised when the loop reaches it
+            }
+            pos += c.extent;
+            add({.what = does::leaf, .at = at, .c = &c}, pos);
+            return true;
+        case cellKind::skip:
+            return false;
+        case cellKind::named:
+            break;
+        }
+        if (c.expr && depth > 0) {
+            // the loop evaluates it at once when it steps there
+            const opInfo &op = reserved[static_cast<std::size_t>(c.expr->row)];
+            if (c.expr->returns || startsNestedRun(op)) return false;
+            rebinds = rebinds || !c.expr->keepsBindings;
+            pos += c.exprExtent;
+            add({.what = does::pure, .at = at, .expr = c.expr.get()}, pos);
+            return true;
+        }
+        if (c.row >= 0) return operation(pos, depth, rebinds);
+        const value *found = findBinding(c.name, chain_);
+        if (!found || !isFunction(*found)) return false;
+        auto arity = static_cast<std::uint32_t>(toParams(*found).size());
+        add({.what = does::open, .row = plainName, .at = at, .arity = arity, .c = &c}, ++pos);
+        for (std::uint32_t j = 0; j < arity; ++j) {
+            bool argRebinds = false;
+            if (!piece(pos, depth + 1, argRebinds)) return false;
+            // the passes would look the name up again after such an argument
+            if (argRebinds && j + 1 < arity)
+                add({.what = does::check, .at = at, .arity = arity, .c = &c}, pos);
+        }
+        add({.what = does::call, .at = at, .arity = arity, .c = &c}, pos);
+        calls_ = true;
+        rebinds = true;
+        return true;
+    }
+
+    bool operation(std::size_t &pos, int depth, bool &rebinds) {
+        using does = instruction::does;
+        const cell &c = cells_[pos];
+        const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
+        // those that read the token source or start nested runs are left to the loop; return
+        // only ends the statement, whose frame then ends
+        if (!evaluatesAtOnce(op, false) || (!op.fn && depth > 0)) return false;
+        auto at = static_cast<std::uint32_t>(pos);
+        add({.what = does::open, .row = c.row, .at = at, .c = &c}, ++pos);
+        for (int j = 0; j < op.arity; ++j)
+            if (!piece(pos, depth + 1, rebinds)) return false;
+        rebinds = rebinds || changesBindings(op);
+        add({.what = does::reduce,
+             .fast = onNumbersOf(op.fn),
+             .row = c.row,
+             .at = at,
+             .arity = static_cast<std::uint32_t>(op.arity),
+             .c = &c},
+            pos);
+        return true;
+    }
+
+    const tokenList &tokens_;
+    const std::vector<cell> &cells_;
+    std::size_t end_;
+    const envs &chain_;
+    std::shared_ptr<program> prog_ = std::make_shared<program>();
+    bool calls_ = false;
+};
+
+// Decodes the tokens of a list the first time it runs, in chain: the functions its names stand
+// for there give the arities its programs are compiled with.
+[[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
     auto decoded = std::make_shared<decodedTokens>();
     std::vector<cell> &cells = decoded->cells;
     cells.reserve(tokens.tokens.size());
@@ -460,6 +615,14 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
         if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
             cells[k].expr = std::move(e);
             cells[k].exprExtent = next - k;
+        }
+    }
+    for (std::size_t k = 1; k < end; ++k) {
+        std::size_t next = k;
+        if (cells[k].kind != cellKind::named || cells[k].expr) continue;
+        if (auto p = programBuilder(tokens, cells, end, chain).build(k, next)) {
+            cells[k].prog = std::move(p);
+            cells[k].progExtent = next - k;
         }
     }
     using shape = decodedTokens::shape;
@@ -476,8 +639,8 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     tokens.decoded = std::move(decoded);
 }
 
-const decodedTokens &decodedOf(const tokenList &tokens) {
-    if (!tokens.decoded) decodeAll(tokens);
+const decodedTokens &decodedOf(const tokenList &tokens, const envs &chain) {
+    if (!tokens.decoded) decodeAll(tokens, chain);
     return *tokens.decoded;
 }
 
@@ -518,9 +681,11 @@ struct frame {
     bool morePasses = false;  // another pass is due
     bool namedResult = false; // the pass under way has left a name as a result
     bool tailCalled = false;  // a call made last in the frame runs in it
+    // a program that called a function and goes on at this step when the call ends
+    const instruction *pc = nullptr;
 };
 // a deep recursion holds one per level
-static_assert(sizeof(frame) <= 96);
+static_assert(sizeof(frame) <= 104);
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
@@ -575,6 +740,7 @@ class machine final : public session {
         f.pos = f.end = 0;
         f.passesFlag = f.returned = f.inPass = f.morePasses = f.namedResult = false;
         f.tailCalled = false;
+        f.pc = nullptr;
         f.cursor = f.passFloor = 0;
         f.tails = 0;
         f.itemBase = items_.size();
@@ -595,9 +761,15 @@ class machine final : public session {
                 reduce();
                 continue;
             }
-            if (!f.returned && step(f)) {
+            if (f.pc ? (runFrom(f, std::exchange(f.pc, nullptr)), true) : !f.returned && step(f)) {
                 // a nested run started, or a pass is under way
-                if (&top() != &f || f.inPass) continue;
+                if (&top() != &f || f.inPass || f.pc) continue;
+                if (names_.size() == f.nameBase && aside_.size() == f.asideBase) {
+                    // what a pass over no named items does
+                    f.epochSeen = wakeEpoch();
+                    collapse(f);
+                    continue;
+                }
                 if (passWouldWait(f)) continue;
                 f.morePasses = true;
                 reduce();
@@ -667,6 +839,11 @@ class machine final : public session {
             }
             items_.emplace_back();
             replace(f, items_.size() - 1, std::move(result));
+            return true;
+        }
+        if (c.prog) {
+            f.pos = static_cast<std::uint32_t>(pos + c.progExtent);
+            runFrom(f, c.prog->steps.data());
             return true;
         }
         if (c.row == plainName && callAtOnce(f, c, pos)) return true;
@@ -762,8 +939,157 @@ class machine final : public session {
         // the name's position marks the call site while the call runs
         items_[i] = numberValue(static_cast<double>(pos));
         passFrom(f, i);
-        startCall(i, std::move(func), std::move(local));
+        bool tail = endsWithTheCall(f, i);
+        startCall(i, std::move(func), std::move(local), tail);
         return true;
+    }
+
+    // Runs a program of f from the step at: until its end, or until a call starts a frame, when
+    // f.pc tells where it goes on, or until it hands over to the passes.
+    void runFrom(frame &f, const instruction *at) {
+        using does = instruction::does;
+        place here{f.chain, *f.tokens, f.returned};
+        const instruction *s = at;
+        try {
+            for (;; ++s) {
+                switch (s->what) {
+                case does::open:
+                    // its place: the raw name is put there only when the passes take over
+                    items_.emplace_back();
+                    if (s->row == plainName && !callable(f, *s)) return fallBack(f, s + 1);
+                    break;
+                case does::leaf:
+                    items_.push_back(leafOf(here, *s->c, s->at));
+                    break;
+                case does::pure: {
+                    value result = evaluate(here, *s->expr);
+                    if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
+                        // pushed by a step, it is offered to the call rule by the next pass
+                        items_.emplace_back();
+                        fallBack(f, s + 1);
+                        return replace(f, items_.size() - 1, std::move(result));
+                    }
+                    items_.push_back(std::move(result));
+                    break;
+                }
+                case does::check:
+                    if (!callable(f, *s)) return fallBack(f, s + 1);
+                    break;
+                case does::reduce:
+                    if (!reduceStep(f, *s)) return;
+                    break;
+                case does::call:
+                    if (!callStep(f, *s)) return;
+                    break;
+                case does::end:
+                    return;
+                }
+            }
+        } catch (error &e) {
+            placeError(e, tokenLocation(*f.tokens, s->at));
+            throw;
+        }
+    }
+
+    // The name of the call opened at step s stands for a function of the arity it was compiled
+    // with, as the passes would find when they look it up there.
+    bool callable(const frame &f, const instruction &s) const {
+        const value *found = findBinding(s.c->name, f.chain);
+        return found && isFunction(*found) && toParams(*found).size() == s.arity;
+    }
+
+    // Applies the operation of step s as a pass would; false when the program has handed over.
+    bool reduceStep(frame &f, const instruction &s) {
+        std::size_t i = items_.size() - 1 - s.arity;
+        std::span<value> args(items_.data() + i + 1, s.arity);
+        if (s.fast != expression::onNumbers::none && args[0].tp() == valueType::typeNumber &&
+            args[1].tp() == valueType::typeNumber) {
+            items_[i] = onNumbers(s.fast, args[0].num(), args[1].num());
+            items_.pop_back();
+            items_.pop_back();
+            return true;
+        }
+        convertAbove(f, i);
+        const opInfo &op = reserved[static_cast<std::size_t>(s.row)];
+        value result;
+        if (!op.fn) {
+            f.returned = true;
+            result = std::move(args[0]);
+        } else {
+            result = op.fn(opContext{args, noSource_, f.chain, f.returned, *this, nested_});
+        }
+        items_.resize(i + 1);
+        if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
+            // the pass that reduced it goes on below it, and the next pass offers it to the
+            // call rule
+            fallBack(f, &s + 1);
+            passFrom(f, i);
+            replace(f, i, std::move(result));
+            return false;
+        }
+        items_[i] = std::move(result);
+        return true;
+    }
+
+    // Calls the function of step s as a pass would; false when the program has stopped: the
+    // call started a frame, or the name stands for something else now and the passes take over.
+    bool callStep(frame &f, const instruction &s) {
+        std::size_t i = items_.size() - 1 - s.arity;
+        const value *found = findBinding(s.c->name, f.chain);
+        if (!found || !isFunction(*found) || toParams(*found).size() != s.arity) {
+            fallBack(f, &s);
+            return false;
+        }
+        value func = *found; // the call may change the environment that holds it
+        convertAbove(f, i);
+        envRef local = bindCall(func, s.c->name, std::span<value>(items_.data() + i + 1, s.arity));
+        // the name's position marks the call site while the call runs
+        items_[i] = numberValue(static_cast<double>(s.at));
+        // a return that is the frame's first item and its last token, with this call its
+        // argument, leaves the frame nothing to do but end with the call's result
+        bool tail = s.tail && i == f.itemBase + 1 && f.pos == f.end && !f.passesFlag &&
+                    names_.size() == f.nameBase && aside_.size() == f.asideBase;
+        if (startCall(i, std::move(func), std::move(local), tail)) return true;
+        if (!tail) f.pc = &s + 1;
+        return false;
+    }
+
+    // The program of f hands over to the passes before step done: its open operations and calls
+    // become named items, and the frame goes on after the tokens read so far.
+    [[gnu::noinline]] void fallBack(frame &f, const instruction *done) {
+        using does = instruction::does;
+        struct opened {
+            const instruction *step;
+            std::size_t offset; // above where the program's items begin
+        };
+        std::vector<opened> waiting;
+        std::size_t height = 0;
+        for (const instruction *s = done - done->index; s != done; ++s) {
+            switch (s->what) {
+            case does::open:
+                waiting.push_back({s, height++});
+                break;
+            case does::leaf:
+            case does::pure:
+                ++height;
+                break;
+            case does::reduce:
+            case does::call:
+                height = waiting.back().offset + 1;
+                waiting.pop_back();
+                break;
+            case does::check:
+            case does::end:
+                break;
+            }
+        }
+        std::size_t base = items_.size() - height;
+        for (const opened &o : waiting) {
+            items_[base + o.offset] = o.step->c->item;
+            names_.push_back(
+                {static_cast<std::uint32_t>(base + o.offset), o.step->row, o.step->c->name});
+        }
+        f.pos = (done - 1)->next;
     }
 
     // Converts argument j of the call at position pos of a list frame; an error is placed at
@@ -796,7 +1122,7 @@ class machine final : public session {
     void startFromStep(frame &f) {
         if (f.pos == f.end && items_.size() == f.itemBase && names_.size() == f.nameBase &&
             aside_.size() == f.asideBase &&
-            decodedOf(*nested_.tokens).whole == decodedTokens::shape::frame)
+            decodedOf(*nested_.tokens, f.chain).whole == decodedTokens::shape::frame)
             return takeOver(f);
         std::size_t i = passBelowTop(f, value());
         if (runInPlace(i) || runInFrame(i)) return;
@@ -920,7 +1246,7 @@ class machine final : public session {
             condition = toValue(std::move(condition), at.chain[0]);
         const value &chosen = toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal;
         const tokenList &tokens = *toTokens(chosen);
-        const decodedTokens &code = decodedOf(tokens);
+        const decodedTokens &code = decodedOf(tokens, at.chain);
         if (code.whole != decodedTokens::shape::frame)
             return resultInPlace(tokens, code, at.chain, at.returned);
         return runList(chosen, nested_);
@@ -1157,10 +1483,10 @@ class machine final : public session {
     // Runs the list that nested_ asks for in place when it needs no frame; the result then takes
     // the place of position i of the top frame.
     bool runInPlace(std::size_t i) {
-        const tokenList &tokens = *nested_.tokens;
-        const decodedTokens &code = decodedOf(tokens);
-        if (code.whole == decodedTokens::shape::frame) return false;
         frame &f = top();
+        const tokenList &tokens = *nested_.tokens;
+        const decodedTokens &code = decodedOf(tokens, f.chain);
+        if (code.whole == decodedTokens::shape::frame) return false;
         bool returned = false;
         value result = resultInPlace(tokens, code, f.chain, returned);
         nested_.tokens = nullptr;
@@ -1181,17 +1507,17 @@ class machine final : public session {
         child.passesFlag = true;
         const tokenList &tokens = *nested_.tokens;
         nested_.tokens = nullptr;
-        enter(child, tokens, decodedOf(tokens), std::move(nested_.holder));
+        enter(child, tokens, decodedOf(tokens, child.chain), std::move(nested_.holder));
     }
 
     // The call of func at position i of the top frame, in its local environment, the one func
     // captured, then the caller's global one. The return flag of the body stops at the call.
     // True when the body ran in place and its result has taken the place of i.
-    bool startCall(std::size_t i, value func, envRef local) {
+    bool startCall(std::size_t i, value func, envRef local, bool tail) {
         frame &caller = top();
         envs chain{std::move(local), toCaptured(func), caller.chain[2]};
         const tokenList &body = *toBody(func);
-        const decodedTokens &code = decodedOf(body);
+        const decodedTokens &code = decodedOf(body, chain);
         if (code.whole != decodedTokens::shape::frame) {
             bool returned = false;
             value result;
@@ -1213,7 +1539,7 @@ class machine final : public session {
             placeError(e, callSiteAt(caller, i).where);
             throw;
         }
-        if (endsWithTheCall(caller, i)) {
+        if (tail) {
             // the callee runs in the caller's frame, whose result it then gives; still a
             // nested run for the depth limit
             items_.resize(caller.itemBase);
@@ -1246,6 +1572,7 @@ class machine final : public session {
     // Points f at the start of a list's tokens; holder keeps them alive.
     static void enter(frame &f, const tokenList &tokens, const decodedTokens &code, value holder) {
         f.pos = 1;
+        f.pc = nullptr;
         f.tokens = &tokens;
         f.code = &code;
         f.end = tokens.tokens.empty() ? 0 : static_cast<std::uint32_t>(tokens.tokens.size() - 1);
@@ -1272,7 +1599,7 @@ class machine final : public session {
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
         const tokenList &tokens = *nested_.tokens;
         nested_.tokens = nullptr;
-        enter(f, tokens, decodedOf(tokens), std::move(nested_.holder));
+        enter(f, tokens, decodedOf(tokens, f.chain), std::move(nested_.holder));
     }
 
     void countNestedRun() {
@@ -1359,7 +1686,8 @@ class machine final : public session {
                 f->passFloor = i;
                 convertAbove(*f, i);
                 envRef local = bindCall(func, name, std::span<value>(items_.data() + i + 1, arity));
-                if (startCall(i, std::move(func), std::move(local))) continue;
+                bool tail = endsWithTheCall(*f, i);
+                if (startCall(i, std::move(func), std::move(local), tail)) continue;
                 return;
             }
             f->inPass = false;
