@@ -252,7 +252,13 @@ struct decodedTokens {
     std::vector<cell> cells;
     // A list that is empty, one value or one expression can do nothing but what evaluating
     // that does, so it runs in place, without a frame of its own.
-    enum class shape : std::uint8_t { frame, empty, leaf, expression } whole = shape::frame;
+    enum class shape : std::uint8_t {
+        frame,
+        empty,
+        leaf,
+        expression,
+        returnedLeaf, // an expression that returns a leaf: the commonest branch of all
+    } whole = shape::frame;
 };
 
 namespace {
@@ -630,7 +636,9 @@ class programBuilder {
         decoded->whole = shape::empty;
     } else if (cells[1].expr && cells[1].exprExtent == end - 1 &&
                !startsNestedRun(reserved[static_cast<std::size_t>(cells[1].expr->row)])) {
-        decoded->whole = shape::expression;
+        const expression &e = *cells[1].expr;
+        bool returnsLeaf = !reserved[static_cast<std::size_t>(e.row)].fn && e.args[0].leaf;
+        decoded->whole = returnsLeaf ? shape::returnedLeaf : shape::expression;
     } else if (end == 2 &&
                (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
                 cells[1].kind == cellKind::colon)) {
@@ -1474,9 +1482,20 @@ class machine final : public session {
             result = emptyListValue();
         else if (code.whole == shape::expression)
             result = evaluate(at, *code.cells[1].expr);
+        else if (code.whole == shape::returnedLeaf)
+            return returnedLeaf(at, code.cells[1].expr->args[0]);
         else
             result = leafOf(at, code.cells[1], 1);
         if (result.tp() == valueType::typeUnknown) result = toValue(std::move(result), chain[0]);
+        return result;
+    }
+
+    // What return of a leaf gives: the leaf, converted, with the return flag set.
+    value returnedLeaf(const place &at, const expression::argument &arg) {
+        value result = leafOf(at, *arg.leaf, arg.at);
+        if (result.tp() == valueType::typeUnknown)
+            result = convertArgument(at, arg, std::move(result));
+        at.returned = true;
         return result;
     }
 
@@ -1705,7 +1724,10 @@ class machine final : public session {
     // again, so only the top is kept: a long script does not keep every statement's result.
     void collapse(frame &f) {
         if (names_.size() > f.nameBase || aside_.size() > f.asideBase) return;
-        if (items_.size() <= f.itemBase + 1) return;
+        if (items_.size() > f.itemBase + 1) keepTop(f);
+    }
+
+    [[gnu::noinline]] void keepTop(frame &f) {
         items_[f.itemBase] = std::move(items_.back());
         items_.resize(f.itemBase + 1);
     }
