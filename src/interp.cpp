@@ -962,9 +962,11 @@ class machine final : public session {
             for (;; ++s) {
                 switch (s->what) {
                 case does::open:
-                    // its place: the raw name is put there only when the passes take over
+                    // an operation takes no place until its result; a call's place, where the
+                    // passes would have its raw name, marks the call site while it runs
+                    if (s->row != plainName) break;
                     items_.emplace_back();
-                    if (s->row == plainName && !callable(f, *s)) return fallBack(f, s + 1);
+                    if (!callable(f, *s)) return fallBack(f, s + 1);
                     break;
                 case does::leaf:
                     items_.push_back(leafOf(here, *s->c, s->at));
@@ -1008,16 +1010,16 @@ class machine final : public session {
 
     // Applies the operation of step s as a pass would; false when the program has handed over.
     bool reduceStep(frame &f, const instruction &s) {
-        std::size_t i = items_.size() - 1 - s.arity;
-        std::span<value> args(items_.data() + i + 1, s.arity);
+        std::size_t first = items_.size() - s.arity;
+        std::span<value> args(items_.data() + first, s.arity);
         if (s.fast != expression::onNumbers::none && args[0].tp() == valueType::typeNumber &&
             args[1].tp() == valueType::typeNumber) {
-            items_[i] = onNumbers(s.fast, args[0].num(), args[1].num());
-            items_.pop_back();
+            args[0] = onNumbers(s.fast, args[0].num(), args[1].num());
             items_.pop_back();
             return true;
         }
-        convertAbove(f, i);
+        for (std::size_t k = first; k < items_.size(); ++k)
+            if (items_[k].tp() == valueType::typeUnknown) convertItem(f, k);
         const opInfo &op = reserved[static_cast<std::size_t>(s.row)];
         value result;
         if (!op.fn) {
@@ -1026,16 +1028,18 @@ class machine final : public session {
         } else {
             result = op.fn(opContext{args, noSource_, f.chain, f.returned, *this, nested_});
         }
-        items_.resize(i + 1);
+        items_.resize(first);
+        items_.emplace_back();
         if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
             // the pass that reduced it goes on below it, and the next pass offers it to the
             // call rule
             fallBack(f, &s + 1);
+            std::size_t i = items_.size() - 1;
             passFrom(f, i);
             replace(f, i, std::move(result));
             return false;
         }
-        items_[i] = std::move(result);
+        items_.back() = std::move(result);
         return true;
     }
 
@@ -1055,7 +1059,7 @@ class machine final : public session {
         items_[i] = numberValue(static_cast<double>(s.at));
         // a return that is the frame's first item and its last token, with this call its
         // argument, leaves the frame nothing to do but end with the call's result
-        bool tail = s.tail && i == f.itemBase + 1 && f.pos == f.end && !f.passesFlag &&
+        bool tail = s.tail && i == f.itemBase && f.pos == f.end && !f.passesFlag &&
                     names_.size() == f.nameBase && aside_.size() == f.asideBase;
         if (startCall(i, std::move(func), std::move(local), tail)) return true;
         if (!tail) f.pc = &s + 1;
@@ -1063,27 +1067,32 @@ class machine final : public session {
     }
 
     // The program of f hands over to the passes before step done: its open operations and calls
-    // become named items, and the frame goes on after the tokens read so far.
+    // become named items, where the passes would have them, and the frame goes on after the
+    // tokens read so far.
     [[gnu::noinline]] void fallBack(frame &f, const instruction *done) {
         using does = instruction::does;
         struct opened {
             const instruction *step;
-            std::size_t offset; // above where the program's items begin
+            std::size_t offset; // above where the program's items begin, as the passes have them
+            std::size_t held;   // the items the program holds below it
         };
         std::vector<opened> waiting;
-        std::size_t height = 0;
+        std::size_t offset = 0, held = 0;
         for (const instruction *s = done - done->index; s != done; ++s) {
             switch (s->what) {
             case does::open:
-                waiting.push_back({s, height++});
+                waiting.push_back({s, offset++, held});
+                if (s->row == plainName) ++held;
                 break;
             case does::leaf:
             case does::pure:
-                ++height;
+                ++offset;
+                ++held;
                 break;
             case does::reduce:
             case does::call:
-                height = waiting.back().offset + 1;
+                offset = waiting.back().offset + 1;
+                held = waiting.back().held + 1;
                 waiting.pop_back();
                 break;
             case does::check:
@@ -1091,9 +1100,14 @@ class machine final : public session {
                 break;
             }
         }
-        std::size_t base = items_.size() - height;
+        std::size_t base = items_.size() - held;
         for (const opened &o : waiting) {
-            items_[base + o.offset] = o.step->c->item;
+            auto at = static_cast<std::ptrdiff_t>(base + o.offset);
+            // the operations below it have taken their places, so a call's is here now
+            if (o.step->row == plainName)
+                items_[base + o.offset] = o.step->c->item;
+            else
+                items_.insert(items_.begin() + at, o.step->c->item);
             names_.push_back(
                 {static_cast<std::uint32_t>(base + o.offset), o.step->row, o.step->c->name});
         }
