@@ -249,6 +249,7 @@ cell decode(std::string_view token) {
 
 // The cells of a list's tokens, one per token.
 struct decodedTokens {
+    const tokenList *tokens = nullptr; // the list's, which own them
     std::vector<cell> cells;
     // A list that is empty, one value or one expression can do nothing but what evaluating
     // that does, so it runs in place, without a frame of its own.
@@ -610,6 +611,7 @@ class programBuilder {
 // for there give the arities its programs are compiled with.
 [[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
     auto decoded = std::make_shared<decodedTokens>();
+    decoded->tokens = &tokens;
     std::vector<cell> &cells = decoded->cells;
     cells.reserve(tokens.tokens.size());
     for (const std::string &token : tokens.tokens)
@@ -669,10 +671,9 @@ struct place {
 // its items begin on the shared stack, and where its reduction pass stands.
 struct frame {
     union {
-        scanProvider *stream = nullptr; // a stream: the source the loop was entered with
-        const tokenList *tokens;        // a list
+        scanProvider *stream = nullptr; // a stream, decoded token by token
+        const decodedTokens *code;      // a list
     };
-    const decodedTokens *code = nullptr; // null: a stream, decoded token by token
     // positions fit 32 bits: four billion items would need far more memory than a machine has
     std::uint32_t pos = 0, end = 0; // a list: the next token, and the one after the last
     envs chain;
@@ -689,11 +690,14 @@ struct frame {
     bool morePasses = false;  // another pass is due
     bool namedResult = false; // the pass under way has left a name as a result
     bool tailCalled = false;  // a call made last in the frame runs in it
+    bool streamed = false;    // the loop was entered with a stream source
     // a program that called a function and goes on at this step when the call ends
     const instruction *pc = nullptr;
+
+    [[nodiscard]] const tokenList &list() const { return *code->tokens; }
 };
 // a deep recursion holds one per level
-static_assert(sizeof(frame) <= 104);
+static_assert(sizeof(frame) <= 96);
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
@@ -716,6 +720,7 @@ class machine final : public session {
         countNestedRun();
         frame &f = pushFrame();
         f.stream = &source;
+        f.streamed = true;
         f.chain = chain;
         try {
             return runUntil(floor);
@@ -743,11 +748,10 @@ class machine final : public session {
         if (depth_ == frames_.size() * framesPerBlock) addFrameBlock();
         frame &f = frameAt(depth_++);
         top_ = &f;
-        f.stream = nullptr; // and the tokens
-        f.code = nullptr;
+        f.code = nullptr; // and the stream
         f.pos = f.end = 0;
         f.passesFlag = f.returned = f.inPass = f.morePasses = f.namedResult = false;
-        f.tailCalled = false;
+        f.tailCalled = f.streamed = false;
         f.pc = nullptr;
         f.cursor = f.passFloor = 0;
         f.tails = 0;
@@ -819,7 +823,7 @@ class machine final : public session {
     // Reads the next token of f and pushes its item; false at the end of the source.
     bool step(frame &f) {
         // only a script's top level and load read a stream; every call, run and if is a list
-        if (!f.code) [[unlikely]] {
+        if (f.streamed) [[unlikely]] {
             scanProvider &source = *f.stream;
             if (!source.Scan()) return false;
             std::string_view token = source.Text();
@@ -836,7 +840,7 @@ class machine final : public session {
         if (c.kind != cellKind::skip) dropEarlierResults(f);
         if (c.expr) {
             f.pos = pos + c.exprExtent;
-            value result = evaluate(place{f.chain, *f.tokens, f.returned}, *c.expr);
+            value result = evaluate(place{f.chain, f.list(), f.returned}, *c.expr);
             if (nested_.tokens) {
                 startFromStepAt(f, pos);
                 return true;
@@ -860,7 +864,7 @@ class machine final : public session {
         if (c.kind == cellKind::named)
             pushNamed(c);
         else
-            push(f, c, f.tokens->tokens[pos]);
+            push(f, c, f.list().tokens[pos]);
         return true;
     }
 
@@ -885,7 +889,7 @@ class machine final : public session {
             return 1;
         case cellKind::literal:
             try {
-                assembleAt(*f.tokens, a, at, f.end);
+                assembleAt(f.list(), a, at, f.end);
             } catch (const error &) {
                 return 0; // raised when the loop reaches it
             }
@@ -919,7 +923,7 @@ class machine final : public session {
             next += extents[j];
         }
         value func = *found;
-        place here{f.chain, *f.tokens, f.returned};
+        place here{f.chain, f.list(), f.returned};
         // the arguments go above the call's place, where a pass would find them
         std::size_t i = items_.size();
         items_.emplace_back();
@@ -956,7 +960,7 @@ class machine final : public session {
     // f.pc tells where it goes on, or until it hands over to the passes.
     void runFrom(frame &f, const instruction *at) {
         using does = instruction::does;
-        place here{f.chain, *f.tokens, f.returned};
+        place here{f.chain, f.list(), f.returned};
         const instruction *s = at;
         try {
             for (;; ++s) {
@@ -996,7 +1000,7 @@ class machine final : public session {
                 }
             }
         } catch (error &e) {
-            placeError(e, tokenLocation(*f.tokens, s->at));
+            placeError(e, tokenLocation(f.list(), s->at));
             throw;
         }
     }
@@ -1124,7 +1128,7 @@ class machine final : public session {
             std::size_t at = pos + 1;
             for (std::size_t k = 0; k < j; ++k)
                 at += argumentExtent(f, at);
-            placeError(e, tokenLocation(*f.tokens, at));
+            placeError(e, tokenLocation(f.list(), at));
             throw;
         }
     }
@@ -1134,7 +1138,7 @@ class machine final : public session {
         try {
             startFromStep(f);
         } catch (error &e) {
-            placeError(e, tokenLocation(*f.tokens, pos));
+            placeError(e, tokenLocation(f.list(), pos));
             throw;
         }
     }
@@ -1370,9 +1374,9 @@ class machine final : public session {
     // A literal from a list source is assembled once and kept in its cell; one from a stream
     // is assembled as it comes.
     value literalAt(frame &f, const cell &c, std::string_view token) {
-        if (!f.code) return streamLiteral(f, token);
+        if (f.streamed) return streamLiteral(f, token);
         std::size_t start = f.pos - 1;
-        assembleAt(*f.tokens, c, start, f.end);
+        assembleAt(f.list(), c, start, f.end);
         f.pos = start + c.extent;
         return c.literal;
     }
@@ -1596,7 +1600,7 @@ class machine final : public session {
     // is a return as the frame's lowest item, and no token follows. The frame would end with the
     // call's result, and the return flag stops at a call either way.
     bool endsWithTheCall(const frame &f, std::size_t i) const {
-        if (!f.code || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
+        if (f.streamed || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
         if (names_.size() != f.nameBase + 1 || aside_.size() != f.asideBase) return false;
         const namedItem &below = names_.back();
         return below.pos == f.itemBase && below.isOperation() && !reserved[below.row()].fn;
@@ -1606,7 +1610,6 @@ class machine final : public session {
     static void enter(frame &f, const tokenList &tokens, const decodedTokens &code, value holder) {
         f.pos = 1;
         f.pc = nullptr;
-        f.tokens = &tokens;
         f.code = &code;
         f.end = tokens.tokens.empty() ? 0 : static_cast<std::uint32_t>(tokens.tokens.size() - 1);
         f.holder = ref<const listPayload>(holder.listPart());
@@ -1617,7 +1620,7 @@ class machine final : public session {
     // list itself. It still counts as one more nested run.
     bool runInFrame(std::size_t i) {
         frame &f = top();
-        if (!f.code || f.pos != f.end || i != f.itemBase) return false;
+        if (f.streamed || f.pos != f.end || i != f.itemBase) return false;
         cutTo(i);
         if (names_.size() != f.nameBase || aside_.size() != f.asideBase) return false;
         items_.pop_back();
@@ -1647,10 +1650,10 @@ class machine final : public session {
     // tokens from where the frame stands, and the frame goes on after what the handler read.
     value callHandler(handler fn, std::span<value> args) {
         frame &f = top();
-        if (!f.code) return fn(opContext{args, *f.stream, f.chain, f.returned, *this, nested_});
+        if (f.streamed) return fn(opContext{args, *f.stream, f.chain, f.returned, *this, nested_});
         if (fn != opRead && fn != opReadList)
             return fn(opContext{args, noSource_, f.chain, f.returned, *this, nested_});
-        scanProvider source = scanProvider::overTokens(f.tokens->tokens, f.pos, f.end);
+        scanProvider source = scanProvider::overTokens(f.list().tokens, f.pos, f.end);
         value result = fn(opContext{args, source, f.chain, f.returned, *this, nested_});
         f.pos = source.position();
         return result;
@@ -1750,7 +1753,7 @@ class machine final : public session {
     // a stream frame notes it for the items that can be shown; a list frame's item shares its
     // payload with the cell of its token, when it is a token's own value.
     std::optional<location> itemLocation(const frame &f, std::size_t k) const {
-        if (f.code) return valueLocation(f, items_[k]);
+        if (!f.streamed) return valueLocation(f, items_[k]);
         std::optional<location> stream = f.stream->where();
         if (!stream || k >= streamOffsets_.size() || streamOffsets_[k] == unknownOffset)
             return std::nullopt;
@@ -1758,11 +1761,11 @@ class machine final : public session {
     }
 
     std::optional<location> valueLocation(const frame &f, const value &item) const {
-        if (!f.code) return std::nullopt;
+        if (f.streamed) return std::nullopt;
         const std::vector<cell> &cells = f.code->cells;
         for (std::size_t k = 0; k < cells.size(); ++k)
             if (sharesPayload(cells[k].item, item) || sharesPayload(cells[k].literal, item))
-                return tokenLocation(*f.tokens, k);
+                return tokenLocation(f.list(), k);
         return std::nullopt;
     }
 
@@ -1775,10 +1778,10 @@ class machine final : public session {
     };
     callSite callSiteAt(const frame &caller, std::size_t i) const {
         const value &item = items_[i];
-        if (caller.code && item.tp() == valueType::typeNumber &&
+        if (!caller.streamed && item.tp() == valueType::typeNumber &&
             item.num() < static_cast<double>(caller.code->cells.size())) {
             auto pos = static_cast<std::size_t>(item.num());
-            return {caller.code->cells[pos].name->text, tokenLocation(*caller.tokens, pos)};
+            return {caller.code->cells[pos].name->text, tokenLocation(caller.list(), pos)};
         }
         return {std::string(item.word()), itemLocation(caller, i)};
     }
@@ -1798,10 +1801,10 @@ class machine final : public session {
         std::optional<location> at;
         if (f.inPass && f.cursor >= f.nameBase && f.cursor < names_.size())
             at = itemLocation(f, names_[f.cursor].pos);
-        else if (!f.code)
+        else if (f.streamed)
             at = f.stream->where();
         else if (f.pos > 0)
-            at = tokenLocation(*f.tokens, f.pos - 1);
+            at = tokenLocation(f.list(), f.pos - 1);
         for (std::size_t k = depth_ - 1; !at && k > 0; --k)
             at = itemLocation(frameAt(k - 1), frameAt(k).itemBase - 1);
         return at;
@@ -1816,7 +1819,7 @@ class machine final : public session {
             const frame &f = frameAt(k);
             const frame &caller = frameAt(k - 1);
             if (f.passesFlag) continue; // run and if
-            if (!f.code) {
+            if (f.streamed) {
                 std::optional<location> site;
                 if (caller.inPass && caller.cursor < names_.size())
                     site = itemLocation(caller, names_[caller.cursor].pos);
