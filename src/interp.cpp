@@ -462,7 +462,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
 // functions, in the same order, so that its items stand where that loop's would.
 struct instruction {
     enum class does : std::uint8_t {
-        open,   // pushes the raw name of an operation, or of a function it then checks
+        open,   // starts an operation, or a call: checks its name and pushes its place
         leaf,   // pushes a value, a colon lookup or a list literal
         pure,   // pushes what an expression without calls gives
         check,  // the innermost open call's name still stands for a function of its arity
