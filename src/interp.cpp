@@ -840,6 +840,7 @@ class machine final : public session {
         if (c.kind != cellKind::skip) dropEarlierResults(f);
         if (c.expr) {
             f.pos = pos + c.exprExtent;
+            if (c.expr->choosesLiteral) return chooseAtOnce(f, *c.expr, pos);
             value result = evaluate(place{f.chain, f.list(), f.returned}, *c.expr);
             if (nested_.tokens) {
                 startFromStepAt(f, pos);
@@ -1146,8 +1147,7 @@ class machine final : public session {
     // An expression's run or if has asked for a nested run: as when the passes reduce it, its
     // result takes its place, and the pass that reduced it goes on below it afterwards.
     void startFromStep(frame &f) {
-        if (f.pos == f.end && items_.size() == f.itemBase && names_.size() == f.nameBase &&
-            aside_.size() == f.asideBase &&
+        if (nothingLeftAfterStep(f) &&
             decodedOf(*nested_.tokens, f.chain).whole == decodedTokens::shape::frame)
             return takeOver(f);
         std::size_t i = passBelowTop(f, value());
@@ -1181,7 +1181,6 @@ class machine final : public session {
             numberOf(at, e.args[1], b))
             return onNumbers(e.fast, a, b);
         try {
-            if (e.choosesLiteral) return chooseLiteral(at, e);
             return evaluateAny(at, e);
         } catch (error &err) {
             placeError(err, tokenLocation(at.list, e.at));
@@ -1263,19 +1262,66 @@ class machine final : public session {
         return true;
     }
 
-    // An if between two plain list literals: its condition, converted, chooses the list to run,
-    // as its handler would choose it. A list that needs no frame gives its result here, as it
-    // would when run in place after the handler.
-    [[gnu::noinline]] value chooseLiteral(const place &at, const expression &e) {
-        value condition = argumentOf(at, e.args[0]);
-        if (condition.tp() == valueType::typeUnknown)
-            condition = toValue(std::move(condition), at.chain[0]);
-        const value &chosen = toBool(condition) ? e.args[1].leaf->literal : e.args[2].leaf->literal;
-        const tokenList &tokens = *toTokens(chosen);
-        const decodedTokens &code = decodedOf(tokens, at.chain);
-        if (code.whole != decodedTokens::shape::frame)
-            return resultInPlace(tokens, code, at.chain, at.returned);
-        return runList(chosen, nested_);
+    // The step of f has read the whole of its list, and left nothing below.
+    bool nothingLeftAfterStep(const frame &f) const {
+        return f.pos == f.end && items_.size() == f.itemBase && names_.size() == f.nameBase &&
+               aside_.size() == f.asideBase;
+    }
+
+    // An if between two plain list literals at position pos of f: its condition, converted,
+    // chooses the list to run, as its handler would choose it. A list that needs no frame gives
+    // its result here, as it would when run in place after the handler; one that does takes f
+    // over at once when the if is the last thing f does.
+    bool chooseAtOnce(frame &f, const expression &e, std::size_t pos) {
+        place here{f.chain, f.list(), f.returned};
+        const value *chosen = nullptr;
+        const decodedTokens *code = nullptr;
+        try {
+            chosen = &chosenLiteral(here, e);
+            code = &decodedOf(*toTokens(*chosen), f.chain);
+            if (code->whole != decodedTokens::shape::frame) {
+                items_.push_back(resultInPlace(*code->tokens, *code, f.chain, f.returned));
+                return true;
+            }
+        } catch (error &err) {
+            placeError(err, tokenLocation(f.list(), e.at));
+            throw;
+        }
+        if (nothingLeftAfterStep(f)) {
+            try {
+                runListInFrame(f, *code->tokens, *chosen);
+            } catch (error &err) {
+                placeError(err, tokenLocation(f.list(), pos));
+                throw;
+            }
+            return true;
+        }
+        (void)runList(*chosen, nested_);
+        startFromStepAt(f, pos);
+        return true;
+    }
+
+    // The literal an if between two chooses: a comparison of two numbers decides without
+    // making a value.
+    const value &chosenLiteral(const place &at, const expression &e) {
+        const expression::argument &test = e.args[0];
+        bool yes = false;
+        double a = 0, b = 0;
+        if (!test.leaf && comparesNumbers(test.inner->fast) &&
+            numberOf(at, test.inner->args[0], a) && numberOf(at, test.inner->args[1], b)) {
+            yes = onNumbers(test.inner->fast, a, b).b();
+        } else {
+            value condition = argumentOf(at, test);
+            if (condition.tp() == valueType::typeUnknown)
+                condition = toValue(std::move(condition), at.chain[0]);
+            yes = toBool(condition);
+        }
+        return yes ? e.args[1].leaf->literal : e.args[2].leaf->literal;
+    }
+
+    static bool comparesNumbers(expression::onNumbers fast) {
+        using op = expression::onNumbers;
+        return fast == op::lt || fast == op::gt || fast == op::eq;
     }
 
     [[gnu::always_inline]] static value onNumbers(expression::onNumbers fast, double a, double b) {
@@ -1630,12 +1676,18 @@ class machine final : public session {
 
     // f, with nothing left to do, runs the list that nested_ asks for itself.
     void takeOver(frame &f) {
+        const tokenList &tokens = *nested_.tokens;
+        nested_.tokens = nullptr;
+        runListInFrame(f, tokens, std::move(nested_.holder));
+    }
+
+    // f, with nothing left to do, runs the tokens of a list itself, as one more nested run;
+    // holder keeps them alive.
+    void runListInFrame(frame &f, const tokenList &tokens, value holder) {
         countNestedRun();
         ++f.tails;
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
-        const tokenList &tokens = *nested_.tokens;
-        nested_.tokens = nullptr;
-        enter(f, tokens, decodedOf(tokens, f.chain), std::move(nested_.holder));
+        enter(f, tokens, decodedOf(tokens, f.chain), std::move(holder));
     }
 
     void countNestedRun() {
