@@ -72,8 +72,9 @@ value pairOf(const value &val1, const value &val2) {
     return listOfElements(std::move(slots));
 }
 
-// The checks of first, last, butfirst and butlast, in this order.
-void checkTakeApart(const value &val, std::string_view context) {
+// The checks of first, last, butfirst and butlast, in this order; inlined, as a call would cost
+// more than they do.
+[[gnu::always_inline]] inline void checkTakeApart(const value &val, std::string_view context) {
     if (!isWord(val) && !isList(val)) raise(context, {msg::wordOrListExpected});
     if (isEmpty(val)) raise(context, {msg::emptyWordOrList});
 }

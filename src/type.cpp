@@ -131,9 +131,12 @@ bool charsKeepEscapes(std::string_view chars) {
     return backslashes % 2 == 1;
 }
 
-std::string_view textOf(const value &val) {
-    if (isWord(val)) return wordChars(val);
-    return val.word();
+// The text that the tests of a text payload read: a word's characters, or the whole of another
+// text.
+std::string_view testedText(const textPayload &text) {
+    if (text.run) return {text.run->bytes.get() + text.from, text.to - text.from};
+    std::string_view whole = text.text;
+    return whole.starts_with('"') ? whole.substr(1) : whole;
 }
 
 std::optional<bool> boolOfText(std::string_view text) {
@@ -153,12 +156,17 @@ std::optional<bool> boolOf(const value &val) {
         if (val.num() == 1) return true;
         return std::nullopt;
     }
-    return boolOfText(textOf(val));
+    const textPayload *text = val.textPart();
+    std::uint8_t traits = text ? traitsOf(*text) : 0;
+    if (traits & textTrait::isTrue) return true;
+    if (traits & textTrait::isFalse) return false;
+    return std::nullopt;
 }
 
 std::optional<double> numberOf(const value &val) {
     if (val.tp() == valueType::typeNumber) return val.num();
-    return parseNumber(textOf(val));
+    if (!isNumber(val)) return std::nullopt;
+    return parseNumber(testedText(*val.textPart()));
 }
 
 tokensRef shareTokens(std::vector<std::string> tokens) {
@@ -295,11 +303,6 @@ value value::ofPayload(valueType tp, const payload *p) {
     return val;
 }
 
-const textPayload *value::textPart() const {
-    if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
-    return static_cast<const textPayload *>(heavy_);
-}
-
 std::string_view value::word() const {
     if (tp_ == valueType::typeList) return {};
     if (const textPayload *text = textPart()) {
@@ -429,21 +432,28 @@ envRef newEnvironment() {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    // most words are not numbers: a number text begins with a sign, a digit, a point, or the
-    // first letter of inf, infinity or nan
-    if (text.empty()) return std::nullopt;
-    if (char c = lower(text[0]);
-        !(isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'n'))
-        return std::nullopt;
     bool negative = false;
     std::string_view magnitude = text;
     if (!magnitude.empty() && (magnitude[0] == '+' || magnitude[0] == '-')) {
         negative = magnitude[0] == '-';
         magnitude.remove_prefix(1);
     }
-    if (equalsIgnoringCase(magnitude, "inf") || equalsIgnoringCase(magnitude, "infinity"))
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    if (equalsIgnoringCase(text, "nan")) return std::nan("");
+    // most words are not numbers, and their first character past the sign says so: a number
+    // text goes on with a digit or a point, or is inf, infinity or nan (which takes no sign)
+    if (magnitude.empty()) return std::nullopt;
+    switch (lower(magnitude[0])) {
+    case 'i':
+        if (equalsIgnoringCase(magnitude, "inf") || equalsIgnoringCase(magnitude, "infinity"))
+            return negative ? -HUGE_VAL : HUGE_VAL;
+        return std::nullopt;
+    case 'n':
+        if (equalsIgnoringCase(text, "nan")) return std::nan("");
+        return std::nullopt;
+    case '.':
+        break;
+    default:
+        if (!isDigit(magnitude[0])) return std::nullopt;
+    }
     auto num = readMagnitude(magnitude);
     if (!num) return std::nullopt;
     return negative ? -*num : *num;
@@ -621,16 +631,20 @@ const textPayload *sharedChars(const value &val) {
 
 } // namespace
 
-bool isWord(const value &val) {
-    if (val.tp() == valueType::typeWord || sharedChars(val)) return true;
+bool detail::isWordOfText(const value &val) {
+    if (sharedChars(val)) return true;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '"';
 }
 
-std::string_view wordChars(const value &word) {
-    if (const textPayload *text = sharedChars(word))
-        return {text->run->bytes.get() + text->from, text->to - text->from};
-    return word.word().substr(1);
+std::uint8_t detail::workOutTraits(const textPayload &text) {
+    std::string_view tested = testedText(text);
+    std::uint8_t traits = textTrait::known;
+    if (parseNumber(tested)) traits |= textTrait::number;
+    if (auto b = boolOfText(tested)) traits |= *b ? textTrait::isTrue : textTrait::isFalse;
+    if (tested.find('\\') != std::string_view::npos) traits |= textTrait::backslash;
+    text.traits = traits;
+    return traits;
 }
 
 namespace {
@@ -640,6 +654,7 @@ value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, v
     const textPayload *text = word.textPart();
     if (text && text->refs == 1 && text->run) {
         auto *mine = const_cast<textPayload *>(text);
+        mine->traits = 0;
         mine->text.clear();
         mine->path.reset();
         mine->run = std::move(run);
@@ -741,9 +756,9 @@ value joinedWords(value front, value back) {
     return grownInCopy(std::move(front), backChars, listEnd::back);
 }
 
-bool isList(const value &val) {
-    if (val.tp() == valueType::typeList || val.listPart()) return true;
-    if (val.tp() == valueType::typeWord || sharedChars(val)) return false;
+bool detail::isListOfText(const value &val) {
+    if (val.listPart()) return true;
+    if (sharedChars(val)) return false;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '[';
 }
@@ -755,15 +770,11 @@ std::string_view toName(const value &val) {
     return val.word().substr(1);
 }
 
-bool detail::isNumberOfText(const value &val) { return numberOf(val).has_value(); }
-
 double detail::toNumberOfText(const value &val) {
     auto num = numberOf(val);
     if (!num) raise(msg::number, {msg::invalidNumber});
     return *num;
 }
-
-bool isBool(const value &val) { return boolOf(val).has_value(); }
 
 bool toBool(const value &val) {
     auto b = boolOf(val);
@@ -771,11 +782,7 @@ bool toBool(const value &val) {
     return *b;
 }
 
-bool isEmpty(const value &val) {
-    if (val.tp() == valueType::typeWord) return wordChars(val).empty();
-    if (val.tp() == valueType::typeList) return toElements(val).empty();
-    raise(msg::empty, {msg::wordOrListExpected});
-}
+void detail::raiseNotEmptiable() { raise(msg::empty, {msg::wordOrListExpected}); }
 
 elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
