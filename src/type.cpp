@@ -90,7 +90,8 @@ class numberReader {
     std::string clean_;
 };
 
-std::optional<double> readMagnitude(std::string_view text) {
+// out of line, so that parseNumber stays small for the texts it refuses at their first character
+[[gnu::noinline]] std::optional<double> readMagnitude(std::string_view text) {
     numberReader reader(text);
     bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex) {
@@ -650,7 +651,9 @@ std::uint8_t detail::workOutTraits(const textPayload &text) {
 namespace {
 
 // A word of the characters [from, to) of run, in word's own payload when nothing else holds it.
-value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, valueType tp) {
+// Inlined: every slice and every growth ends here, and a call costs a third of what it does.
+[[gnu::always_inline]] inline value wordOver(value word, ref<byteRun> run, std::size_t from,
+                                             std::size_t to, valueType tp) {
     const textPayload *text = word.textPart();
     if (text && text->refs == 1 && text->run) {
         auto *mine = const_cast<textPayload *>(text);
