@@ -571,7 +571,8 @@ namespace detail {
 }
 // The characters of a word without their escapes, as words compare: the characters themselves
 // when they hold no backslash, else their copy, made in scratch.
-[[nodiscard]] inline std::string_view unescapedChars(const value &word, std::string &scratch) {
+[[nodiscard, gnu::always_inline]] inline std::string_view unescapedChars(const value &word,
+                                                                         std::string &scratch) {
     const textPayload *text = word.textPart();
     if (text && !(traitsOf(*text) & textTrait::backslash)) return wordChars(word);
     scratch = escapeWord(wordChars(word));
