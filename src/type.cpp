@@ -516,12 +516,19 @@ value rawValue(std::string text) {
     return value::ofPayload(valueType::typeUnknown, new textPayload(std::move(text)));
 }
 
+namespace {
+
+// out of line, so that emptyListValue, which every empty branch of an if asks for, stays small
+[[gnu::noinline]] value newEmptyList() {
+    auto *list = new listPayload;
+    list->split = shareTokens({"[", "]"});
+    return value::ofPayload(valueType::typeList, list);
+}
+
+} // namespace
+
 value emptyListValue() {
-    static const value empty = [] {
-        auto *list = new listPayload;
-        list->split = shareTokens({"[", "]"});
-        return value::ofPayload(valueType::typeList, list);
-    }();
+    static const value empty = newEmptyList();
     return empty;
 }
 
