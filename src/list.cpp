@@ -90,8 +90,10 @@ value oneCharacter(char c) {
     return words[static_cast<unsigned char>(c)];
 }
 
-// The first or the last character of a word, or element of a list.
-value takeOne(const value &val, std::string_view context, listEnd side) {
+// The first or the last character of a word, or element of a list; inlined into each handler,
+// as a call costs about as much as taking a character.
+[[gnu::always_inline]] inline value takeOne(const value &val, std::string_view context,
+                                            listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
@@ -102,8 +104,8 @@ value takeOne(const value &val, std::string_view context, listEnd side) {
     return elementValue(side == listEnd::front ? elements.front() : elements.back());
 }
 
-// A word or list without its first or its last character or element.
-value dropOne(value val, std::string_view context, listEnd side) {
+// A word or list without its first or its last character or element; inlined as takeOne is.
+[[gnu::always_inline]] inline value dropOne(value val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         std::size_t length = wordChars(val).size();

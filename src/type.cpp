@@ -90,6 +90,15 @@ class numberReader {
     std::string clean_;
 };
 
+// Whether a text may be a number text by its first character past a sign: a digit, a point, or
+// the first letter of inf, infinity or nan. Most words are not, and are told apart by this alone.
+bool mayBeginNumber(std::string_view text) {
+    std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (first == text.size()) return false;
+    char c = lower(text[first]);
+    return isDigit(c) || c == '.' || c == 'i' || c == 'n';
+}
+
 // out of line, so that parseNumber stays small for the texts it refuses at their first character
 [[gnu::noinline]] std::optional<double> readMagnitude(std::string_view text) {
     numberReader reader(text);
@@ -130,6 +139,12 @@ bool charsKeepEscapes(std::string_view chars) {
     for (std::size_t i = chars.size() - 1; i > 0 && chars[i - 1] == '\\'; --i)
         ++backslashes;
     return backslashes % 2 == 1;
+}
+
+// Whether the word text of these characters converts to the word itself: it reads as no number
+// and parseWord keeps its escapes. Most words pass without a call of parseNumber.
+bool convertsToItsWord(std::string_view chars) {
+    return charsKeepEscapes(chars) && !(mayBeginNumber(chars) && parseNumber(chars));
 }
 
 // The text that the tests of a text payload read: a word's characters, or the whole of another
@@ -433,27 +448,21 @@ envRef newEnvironment() {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    bool negative = false;
+    if (!mayBeginNumber(text)) return std::nullopt;
+    bool negative = text[0] == '-';
     std::string_view magnitude = text;
-    if (!magnitude.empty() && (magnitude[0] == '+' || magnitude[0] == '-')) {
-        negative = magnitude[0] == '-';
-        magnitude.remove_prefix(1);
-    }
-    // most words are not numbers, and their first character past the sign says so: a number
-    // text goes on with a digit or a point, or is inf, infinity or nan (which takes no sign)
-    if (magnitude.empty()) return std::nullopt;
+    if (text[0] == '+' || text[0] == '-') magnitude.remove_prefix(1);
     switch (lower(magnitude[0])) {
     case 'i':
         if (equalsIgnoringCase(magnitude, "inf") || equalsIgnoringCase(magnitude, "infinity"))
             return negative ? -HUGE_VAL : HUGE_VAL;
         return std::nullopt;
     case 'n':
+        // nan takes no sign
         if (equalsIgnoringCase(text, "nan")) return std::nan("");
         return std::nullopt;
-    case '.':
-        break;
     default:
-        if (!isDigit(magnitude[0])) return std::nullopt;
+        break;
     }
     auto num = readMagnitude(magnitude);
     if (!num) return std::nullopt;
@@ -700,8 +709,7 @@ bool growsInRun(const value &word, std::size_t n, listEnd side) {
 value wordSlice(value word, std::size_t from, std::size_t to) {
     std::string_view chars = wordChars(word).substr(from, to - from);
     // the word its text converts to, or the text unconverted where that would differ
-    bool same = charsKeepEscapes(chars) && !parseNumber(chars);
-    valueType tp = same ? valueType::typeWord : valueType::typeUnknown;
+    valueType tp = convertsToItsWord(chars) ? valueType::typeWord : valueType::typeUnknown;
     const textPayload *text = sharedChars(word);
     if (!text) return wordOver(std::move(word), runOf(chars, 0), 0, chars.size(), tp);
     ref<byteRun> run = text->run;
@@ -712,7 +720,8 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
 namespace {
 
 // A word with more written beside its characters in its own run, where growsInRun allows it.
-value grownInRun(value word, std::string_view more, listEnd side) {
+// Inlined: word builds a word this way a character at a time.
+[[gnu::always_inline]] inline value grownInRun(value word, std::string_view more, listEnd side) {
     const textPayload *text = sharedChars(word);
     byteRun &run = *text->run;
     if (side == listEnd::back) {
@@ -1075,7 +1084,7 @@ value elementOf(const value &val) {
     }
     case valueType::typeWord: {
         std::string_view chars = wordChars(val);
-        if (charsKeepEscapes(chars) && !parseNumber(chars)) return val;
+        if (convertsToItsWord(chars)) return val;
         return tokenSlot(chars);
     }
     default:
