@@ -1132,13 +1132,45 @@ value sliceOf(value list, std::size_t from, std::size_t to) {
     return listOver(std::move(list), std::move(run), start + from, start + to, textual);
 }
 
+namespace {
+
+// Whether the run of a list can be reached from the elements, through the lists nested in them
+// and every slot of their runs. Written into the run, such an element would have the run hold
+// itself, and neither would ever be freed. Past a budget of slots looked at, the answer is yes,
+// which costs only a copy.
+bool reachesRunOf(std::span<const value> elements, const listPayload &list) {
+    const elementRun *run = list.run.get();
+    // held by nothing but the list's own value, neither can be reached
+    if (list.refs == 1 && run->refs == 1) return false;
+    std::vector<const elementRun *> open;
+    auto visit = [&open](const value &slot) {
+        const listPayload *nested = slot.listPart();
+        if (nested && nested->run) open.push_back(nested->run.get());
+    };
+    for (const value &e : elements)
+        visit(e);
+    std::size_t budget = 4096;
+    while (!open.empty()) {
+        const elementRun *at = open.back();
+        open.pop_back();
+        std::size_t claimed = at->hi - at->lo;
+        if (at == run || claimed > budget) return true;
+        budget -= claimed;
+        for (std::size_t k = at->lo; k < at->hi; ++k)
+            visit(at->slots[k]);
+    }
+    return false;
+}
+
+} // namespace
+
 value extended(value list, std::span<const value> elements, listEnd side) {
     const listPayload *p = list.listPart();
     std::size_t n = elements.size(), length = p->to - p->from;
     bool textual = p->textual;
     for (const value &e : elements)
         textual = textual || !nestsAsElement(e);
-    elementRun *run = p->run.get();
+    elementRun *run = p->run && !reachesRunOf(elements, *p) ? p->run.get() : nullptr;
     if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->hi);
         run->hi += n;
