@@ -72,8 +72,9 @@ value pairOf(const value &val1, const value &val2) {
     return listOfElements(std::move(slots));
 }
 
-// The checks of first, last, butfirst and butlast, in this order.
-void checkTakeApart(const value &val, std::string_view context) {
+// The checks of first, last, butfirst and butlast, in this order; inlined, as a call would cost
+// more than they do.
+[[gnu::always_inline]] inline void checkTakeApart(const value &val, std::string_view context) {
     if (!isWord(val) && !isList(val)) raise(context, {msg::wordOrListExpected});
     if (isEmpty(val)) raise(context, {msg::emptyWordOrList});
 }
@@ -89,8 +90,10 @@ value oneCharacter(char c) {
     return words[static_cast<unsigned char>(c)];
 }
 
-// The first or the last character of a word, or element of a list.
-value takeOne(const value &val, std::string_view context, listEnd side) {
+// The first or the last character of a word, or element of a list; inlined into each handler,
+// as a call costs about as much as taking a character.
+[[gnu::always_inline]] inline value takeOne(const value &val, std::string_view context,
+                                            listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         // characters are bytes of the word text, after its quote
@@ -101,8 +104,8 @@ value takeOne(const value &val, std::string_view context, listEnd side) {
     return elementValue(side == listEnd::front ? elements.front() : elements.back());
 }
 
-// A word or list without its first or its last character or element.
-value dropOne(value val, std::string_view context, listEnd side) {
+// A word or list without its first or its last character or element; inlined as takeOne is.
+[[gnu::always_inline]] inline value dropOne(value val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
     if (isWord(val)) {
         std::size_t length = wordChars(val).size();

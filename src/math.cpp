@@ -25,16 +25,6 @@ numberPair numbersOf(const opContext &ctx) {
     return {a, b};
 }
 
-// The word text without its quote and escapes; both words lose the same quote, so the order
-// is unchanged. Characters without a backslash are their own text, which needs no copy; kept
-// is where a copy goes otherwise. String views compare bytes as unsigned values.
-std::string_view comparableText(const value &word, std::string &kept) {
-    std::string_view chars = wordChars(word);
-    if (chars.find('\\') == std::string_view::npos) return chars;
-    kept = escapeWord(chars);
-    return kept;
-}
-
 // Compares as numbers, else as booleans, else as words: the first way that fits both operands.
 // Numbers come first, so 0 and 1 count as booleans only against a boolean.
 template <typename numberTest, typename boolTest, typename textTest>
@@ -48,8 +38,10 @@ value compare(const opContext &ctx, std::string_view format, numberTest byNumber
     }
     if (isBool(val1) && isBool(val2)) return boolValue(byBools(val1, val2));
     if (isWord(val1) && isWord(val2)) {
-        std::string kept1, kept2;
-        return boolValue(byTexts(comparableText(val1, kept1), comparableText(val2, kept2)));
+        // both texts lose the same quote, which leaves their order as it is; string views
+        // compare bytes as unsigned values
+        std::string scratch1, scratch2;
+        return boolValue(byTexts(unescapedChars(val1, scratch1), unescapedChars(val2, scratch2)));
     }
     raise(format, {msg::illegalOperandType});
 }

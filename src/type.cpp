@@ -90,7 +90,17 @@ class numberReader {
     std::string clean_;
 };
 
-std::optional<double> readMagnitude(std::string_view text) {
+// Whether a text may be a number text by its first character past a sign: a digit, a point, or
+// the first letter of inf, infinity or nan. Most words are not, and are told apart by this alone.
+bool mayBeginNumber(std::string_view text) {
+    std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (first == text.size()) return false;
+    char c = lower(text[first]);
+    return isDigit(c) || c == '.' || c == 'i' || c == 'n';
+}
+
+// out of line, so that parseNumber stays small for the texts it refuses at their first character
+[[gnu::noinline]] std::optional<double> readMagnitude(std::string_view text) {
     numberReader reader(text);
     bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex) {
@@ -131,9 +141,18 @@ bool charsKeepEscapes(std::string_view chars) {
     return backslashes % 2 == 1;
 }
 
-std::string_view textOf(const value &val) {
-    if (isWord(val)) return wordChars(val);
-    return val.word();
+// Whether the word text of these characters converts to the word itself: it reads as no number
+// and parseWord keeps its escapes. Most words pass without a call of parseNumber.
+bool convertsToItsWord(std::string_view chars) {
+    return charsKeepEscapes(chars) && !(mayBeginNumber(chars) && parseNumber(chars));
+}
+
+// The text that the tests of a text payload read: a word's characters, or the whole of another
+// text.
+std::string_view testedText(const textPayload &text) {
+    if (text.run) return {text.run->bytes.get() + text.from, text.to - text.from};
+    std::string_view whole = text.text;
+    return whole.starts_with('"') ? whole.substr(1) : whole;
 }
 
 std::optional<bool> boolOfText(std::string_view text) {
@@ -153,12 +172,17 @@ std::optional<bool> boolOf(const value &val) {
         if (val.num() == 1) return true;
         return std::nullopt;
     }
-    return boolOfText(textOf(val));
+    const textPayload *text = val.textPart();
+    std::uint8_t traits = text ? traitsOf(*text) : 0;
+    if (traits & textTrait::isTrue) return true;
+    if (traits & textTrait::isFalse) return false;
+    return std::nullopt;
 }
 
 std::optional<double> numberOf(const value &val) {
     if (val.tp() == valueType::typeNumber) return val.num();
-    return parseNumber(textOf(val));
+    if (!isNumber(val)) return std::nullopt;
+    return parseNumber(testedText(*val.textPart()));
 }
 
 tokensRef shareTokens(std::vector<std::string> tokens) {
@@ -295,11 +319,6 @@ value value::ofPayload(valueType tp, const payload *p) {
     return val;
 }
 
-const textPayload *value::textPart() const {
-    if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
-    return static_cast<const textPayload *>(heavy_);
-}
-
 std::string_view value::word() const {
     if (tp_ == valueType::typeList) return {};
     if (const textPayload *text = textPart()) {
@@ -429,21 +448,22 @@ envRef newEnvironment() {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    // most words are not numbers: a number text begins with a sign, a digit, a point, or the
-    // first letter of inf, infinity or nan
-    if (text.empty()) return std::nullopt;
-    if (char c = lower(text[0]);
-        !(isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'n'))
-        return std::nullopt;
-    bool negative = false;
+    if (!mayBeginNumber(text)) return std::nullopt;
+    bool negative = text[0] == '-';
     std::string_view magnitude = text;
-    if (!magnitude.empty() && (magnitude[0] == '+' || magnitude[0] == '-')) {
-        negative = magnitude[0] == '-';
-        magnitude.remove_prefix(1);
+    if (text[0] == '+' || text[0] == '-') magnitude.remove_prefix(1);
+    switch (lower(magnitude[0])) {
+    case 'i':
+        if (equalsIgnoringCase(magnitude, "inf") || equalsIgnoringCase(magnitude, "infinity"))
+            return negative ? -HUGE_VAL : HUGE_VAL;
+        return std::nullopt;
+    case 'n':
+        // nan takes no sign
+        if (equalsIgnoringCase(text, "nan")) return std::nan("");
+        return std::nullopt;
+    default:
+        break;
     }
-    if (equalsIgnoringCase(magnitude, "inf") || equalsIgnoringCase(magnitude, "infinity"))
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    if (equalsIgnoringCase(text, "nan")) return std::nan("");
     auto num = readMagnitude(magnitude);
     if (!num) return std::nullopt;
     return negative ? -*num : *num;
@@ -505,12 +525,19 @@ value rawValue(std::string text) {
     return value::ofPayload(valueType::typeUnknown, new textPayload(std::move(text)));
 }
 
+namespace {
+
+// out of line, so that emptyListValue, which every empty branch of an if asks for, stays small
+[[gnu::noinline]] value newEmptyList() {
+    auto *list = new listPayload;
+    list->split = shareTokens({"[", "]"});
+    return value::ofPayload(valueType::typeList, list);
+}
+
+} // namespace
+
 value emptyListValue() {
-    static const value empty = [] {
-        auto *list = new listPayload;
-        list->split = shareTokens({"[", "]"});
-        return value::ofPayload(valueType::typeList, list);
-    }();
+    static const value empty = newEmptyList();
     return empty;
 }
 
@@ -621,25 +648,32 @@ const textPayload *sharedChars(const value &val) {
 
 } // namespace
 
-bool isWord(const value &val) {
-    if (val.tp() == valueType::typeWord || sharedChars(val)) return true;
+bool detail::isWordOfText(const value &val) {
+    if (sharedChars(val)) return true;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '"';
 }
 
-std::string_view wordChars(const value &word) {
-    if (const textPayload *text = sharedChars(word))
-        return {text->run->bytes.get() + text->from, text->to - text->from};
-    return word.word().substr(1);
+std::uint8_t detail::workOutTraits(const textPayload &text) {
+    std::string_view tested = testedText(text);
+    std::uint8_t traits = textTrait::known;
+    if (parseNumber(tested)) traits |= textTrait::number;
+    if (auto b = boolOfText(tested)) traits |= *b ? textTrait::isTrue : textTrait::isFalse;
+    if (tested.find('\\') != std::string_view::npos) traits |= textTrait::backslash;
+    text.traits = traits;
+    return traits;
 }
 
 namespace {
 
 // A word of the characters [from, to) of run, in word's own payload when nothing else holds it.
-value wordOver(value word, ref<byteRun> run, std::size_t from, std::size_t to, valueType tp) {
+// Inlined: every slice and every growth ends here, and a call costs a third of what it does.
+[[gnu::always_inline]] inline value wordOver(value word, ref<byteRun> run, std::size_t from,
+                                             std::size_t to, valueType tp) {
     const textPayload *text = word.textPart();
     if (text && text->refs == 1 && text->run) {
         auto *mine = const_cast<textPayload *>(text);
+        mine->traits = 0;
         mine->text.clear();
         mine->path.reset();
         mine->run = std::move(run);
@@ -675,8 +709,7 @@ bool growsInRun(const value &word, std::size_t n, listEnd side) {
 value wordSlice(value word, std::size_t from, std::size_t to) {
     std::string_view chars = wordChars(word).substr(from, to - from);
     // the word its text converts to, or the text unconverted where that would differ
-    bool same = charsKeepEscapes(chars) && !parseNumber(chars);
-    valueType tp = same ? valueType::typeWord : valueType::typeUnknown;
+    valueType tp = convertsToItsWord(chars) ? valueType::typeWord : valueType::typeUnknown;
     const textPayload *text = sharedChars(word);
     if (!text) return wordOver(std::move(word), runOf(chars, 0), 0, chars.size(), tp);
     ref<byteRun> run = text->run;
@@ -687,7 +720,8 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
 namespace {
 
 // A word with more written beside its characters in its own run, where growsInRun allows it.
-value grownInRun(value word, std::string_view more, listEnd side) {
+// Inlined: word builds a word this way a character at a time.
+[[gnu::always_inline]] inline value grownInRun(value word, std::string_view more, listEnd side) {
     const textPayload *text = sharedChars(word);
     byteRun &run = *text->run;
     if (side == listEnd::back) {
@@ -741,9 +775,9 @@ value joinedWords(value front, value back) {
     return grownInCopy(std::move(front), backChars, listEnd::back);
 }
 
-bool isList(const value &val) {
-    if (val.tp() == valueType::typeList || val.listPart()) return true;
-    if (val.tp() == valueType::typeWord || sharedChars(val)) return false;
+bool detail::isListOfText(const value &val) {
+    if (val.listPart()) return true;
+    if (sharedChars(val)) return false;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '[';
 }
@@ -755,15 +789,11 @@ std::string_view toName(const value &val) {
     return val.word().substr(1);
 }
 
-bool detail::isNumberOfText(const value &val) { return numberOf(val).has_value(); }
-
 double detail::toNumberOfText(const value &val) {
     auto num = numberOf(val);
     if (!num) raise(msg::number, {msg::invalidNumber});
     return *num;
 }
-
-bool isBool(const value &val) { return boolOf(val).has_value(); }
 
 bool toBool(const value &val) {
     auto b = boolOf(val);
@@ -771,11 +801,7 @@ bool toBool(const value &val) {
     return *b;
 }
 
-bool isEmpty(const value &val) {
-    if (val.tp() == valueType::typeWord) return wordChars(val).empty();
-    if (val.tp() == valueType::typeList) return toElements(val).empty();
-    raise(msg::empty, {msg::wordOrListExpected});
-}
+void detail::raiseNotEmptiable() { raise(msg::empty, {msg::wordOrListExpected}); }
 
 elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
@@ -1058,7 +1084,7 @@ value elementOf(const value &val) {
     }
     case valueType::typeWord: {
         std::string_view chars = wordChars(val);
-        if (charsKeepEscapes(chars) && !parseNumber(chars)) return val;
+        if (convertsToItsWord(chars)) return val;
         return tokenSlot(chars);
     }
     default:
@@ -1106,13 +1132,45 @@ value sliceOf(value list, std::size_t from, std::size_t to) {
     return listOver(std::move(list), std::move(run), start + from, start + to, textual);
 }
 
+namespace {
+
+// Whether the run of a list can be reached from the elements, through the lists nested in them
+// and every slot of their runs. Written into the run, such an element would have the run hold
+// itself, and neither would ever be freed. Past a budget of slots looked at, the answer is yes,
+// which costs only a copy.
+bool reachesRunOf(std::span<const value> elements, const listPayload &list) {
+    const elementRun *run = list.run.get();
+    // held by nothing but the list's own value, neither can be reached
+    if (list.refs == 1 && run->refs == 1) return false;
+    std::vector<const elementRun *> open;
+    auto visit = [&open](const value &slot) {
+        const listPayload *nested = slot.listPart();
+        if (nested && nested->run) open.push_back(nested->run.get());
+    };
+    for (const value &e : elements)
+        visit(e);
+    std::size_t budget = 4096;
+    while (!open.empty()) {
+        const elementRun *at = open.back();
+        open.pop_back();
+        std::size_t claimed = at->hi - at->lo;
+        if (at == run || claimed > budget) return true;
+        budget -= claimed;
+        for (std::size_t k = at->lo; k < at->hi; ++k)
+            visit(at->slots[k]);
+    }
+    return false;
+}
+
+} // namespace
+
 value extended(value list, std::span<const value> elements, listEnd side) {
     const listPayload *p = list.listPart();
     std::size_t n = elements.size(), length = p->to - p->from;
     bool textual = p->textual;
     for (const value &e : elements)
         textual = textual || !nestsAsElement(e);
-    elementRun *run = p->run.get();
+    elementRun *run = p->run && !reachesRunOf(elements, *p) ? p->run.get() : nullptr;
     if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->hi);
         run->hi += n;

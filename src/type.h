@@ -89,18 +89,29 @@ struct namePathDeleter {
     void operator()(const namePath *path) const;
 };
 
+// What the text of a text payload reads as: a word's characters, or the whole of another text.
+// The bits are worked out together the first time one is asked for, as words are tested and
+// compared again and again; no bit set means not yet.
+namespace textTrait {
+inline constexpr std::uint8_t known = 1, number = 2, isTrue = 4, isFalse = 8, backslash = 16;
+} // namespace textTrait
+
 // A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
 // when first asked for.
 struct textPayload final : payload {
     explicit textPayload(std::string t) : payload(kind::text), text(std::move(t)) {}
     textPayload(ref<byteRun> shared, std::size_t start, std::size_t end)
         : payload(kind::text), run(std::move(shared)), from(start), to(end) {}
+    // textTrait bits; first, so that they fill the padding after the payload's kind
+    mutable std::uint8_t traits = 0;
     mutable std::string text;
     ref<byteRun> run;
     std::size_t from = 0, to = 0;
     // the text decoded as a name with index path, kept once a lookup or assignment has read it
     mutable std::unique_ptr<const namePath, namePathDeleter> path;
 };
+// a slice is made at every level of a first/butfirst recursion
+static_assert(sizeof(textPayload) <= 72);
 
 class value;
 
@@ -203,7 +214,10 @@ class value {
         if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
         return static_cast<const listPayload *>(heavy_);
     }
-    [[nodiscard]] const textPayload *textPart() const;
+    [[nodiscard]] const textPayload *textPart() const {
+        if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
+        return static_cast<const textPayload *>(heavy_);
+    }
     // Whether both hold the same payload.
     friend bool sharesPayload(const value &a, const value &b) {
         return a.counted_ && b.counted_ && a.heavy_ == b.heavy_;
@@ -533,10 +547,37 @@ struct listParts {
 // A bare name: an ASCII letter followed by ASCII letters, digits and underscores.
 [[nodiscard]] bool isBareName(std::string_view text);
 
-// Tests and conversions.
-[[nodiscard]] bool isWord(const value &val);
+// Tests and conversions. A typed value's tag decides isWord and isList; only an unconverted
+// text is looked at. The other tests of a text read its payload's traits.
+namespace detail {
+[[nodiscard]] bool isWordOfText(const value &val);
+[[nodiscard]] bool isListOfText(const value &val);
+[[nodiscard]] std::uint8_t workOutTraits(const textPayload &text);
+[[nodiscard]] double toNumberOfText(const value &val);
+} // namespace detail
+[[nodiscard]] inline std::uint8_t traitsOf(const textPayload &text) {
+    return text.traits ? text.traits : detail::workOutTraits(text);
+}
+[[nodiscard]] inline bool isWord(const value &val) {
+    if (val.tp() != valueType::typeUnknown) return val.tp() == valueType::typeWord;
+    return detail::isWordOfText(val);
+}
 // The characters of a word, or of an unconverted word text: what follows the quote.
-[[nodiscard]] std::string_view wordChars(const value &word);
+[[nodiscard, gnu::always_inline]] inline std::string_view wordChars(const value &word) {
+    const textPayload *text = word.textPart();
+    if (text && text->run) return {text->run->bytes.get() + text->from, text->to - text->from};
+    if (text && !text->text.empty()) return {text->text.data() + 1, text->text.size() - 1};
+    return word.word().substr(1);
+}
+// The characters of a word without their escapes, as words compare: the characters themselves
+// when they hold no backslash, else their copy, made in scratch.
+[[nodiscard, gnu::always_inline]] inline std::string_view unescapedChars(const value &word,
+                                                                         std::string &scratch) {
+    const textPayload *text = word.textPart();
+    if (text && !(traitsOf(*text) & textTrait::backslash)) return wordChars(word);
+    scratch = escapeWord(wordChars(word));
+    return scratch;
+}
 enum class listEnd : bool { front, back };
 // Words of a word's characters: from up to, not including, to; and with more characters added
 // at one end. The result is the word, or unconverted where its conversion would change it.
@@ -544,23 +585,39 @@ enum class listEnd : bool { front, back };
 [[nodiscard]] value grownWord(value word, std::string_view more, listEnd side = listEnd::back);
 // The word of both words' characters, front first.
 [[nodiscard]] value joinedWords(value front, value back);
-[[nodiscard]] bool isList(const value &val);
+[[nodiscard]] inline bool isList(const value &val) {
+    if (val.tp() != valueType::typeUnknown) return val.tp() == valueType::typeList;
+    return detail::isListOfText(val);
+}
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
-namespace detail {
-[[nodiscard]] bool isNumberOfText(const value &val);
-[[nodiscard]] double toNumberOfText(const value &val);
-} // namespace detail
 // A number value, or a text that reads as one.
 [[nodiscard]] inline bool isNumber(const value &val) {
-    return val.tp() == valueType::typeNumber || detail::isNumberOfText(val);
+    if (val.tp() == valueType::typeNumber) return true;
+    const textPayload *text = val.textPart();
+    return text && (traitsOf(*text) & textTrait::number);
 }
 [[nodiscard]] inline double toNumber(const value &val) {
     return val.tp() == valueType::typeNumber ? val.num() : detail::toNumberOfText(val);
 }
-[[nodiscard]] bool isBool(const value &val);
+// A boolean, the number 0 or 1, or a text that reads as a boolean.
+[[nodiscard]] inline bool isBool(const value &val) {
+    if (val.tp() == valueType::typeBool) return true;
+    if (val.tp() == valueType::typeNumber) return val.num() == 0 || val.num() == 1;
+    const textPayload *text = val.textPart();
+    return text && (traitsOf(*text) & (textTrait::isTrue | textTrait::isFalse));
+}
 [[nodiscard]] bool toBool(const value &val);
-[[nodiscard]] bool isEmpty(const value &val);
+namespace detail {
+[[noreturn]] void raiseNotEmptiable();
+} // namespace detail
+// The empty word or the empty list; any other value fails.
+[[nodiscard]] inline bool isEmpty(const value &val) {
+    if (val.tp() == valueType::typeWord) return wordChars(val).empty();
+    if (val.tp() != valueType::typeList) detail::raiseNotEmptiable();
+    const listPayload *list = val.listPart();
+    return list->from == list->to;
+}
 // Every call asks these, so they are inlined.
 [[nodiscard]] inline bool isFunction(const value &val) {
     const listPayload *list = val.listPart();
