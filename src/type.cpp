@@ -180,7 +180,32 @@ environmentStore &environments() {
     return *store;
 }
 
+// Overflows let go of wait here for the next list that needs one. A deep recursion may let go of
+// one per level; past this many they are freed, so it leaves little behind.
+constexpr std::size_t sparesKept = 1024;
+
+std::vector<std::unique_ptr<overflowBindings>> &spareOverflows() {
+    // never destroyed: an environment may be freed while the process exits
+    static auto *spares = new std::vector<std::unique_ptr<overflowBindings>>;
+    return *spares;
+}
+
 } // namespace
+
+std::unique_ptr<overflowBindings> spareOverflow() {
+    auto &spares = spareOverflows();
+    if (spares.empty()) return std::make_unique<overflowBindings>();
+    std::unique_ptr<overflowBindings> rest = std::move(spares.back());
+    spares.pop_back();
+    return rest;
+}
+
+void keepOverflow(std::unique_ptr<overflowBindings> rest) {
+    // the values go first: releasing one may free an environment that lets go of its own
+    rest->clear();
+    auto &spares = spareOverflows();
+    if (spares.size() < sparesKept) spares.push_back(std::move(rest));
+}
 
 namespace {
 
@@ -331,6 +356,21 @@ void environ::setAnyway(const nameEntry *name, value val) {
     const placedValue *old = long_->map.find(name);
     std::uint64_t place = old ? old->place : long_->nextPlace++;
     long_->map.set(name, {std::move(val), place});
+}
+
+void environ::setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
+                      std::span<value> args) {
+    // each name is binding k when it is new and fits the list, as set would make it
+    if (name->setAside)
+        set(name, std::move(func));
+    else
+        items_.pushAt(0, name, std::move(func));
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (params[k]->setAside || k + 1 >= listedSize)
+            set(params[k], std::move(args[k]));
+        else
+            items_.pushAt(k + 1, params[k], std::move(args[k]));
+    }
 }
 
 void environ::moveListToMap() {
@@ -918,6 +958,9 @@ std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
     auto parts = std::make_shared<functionParts>();
     for (const auto &p : params)
         parts->paramNames.push_back(intern(p));
+    std::vector<const nameEntry *> sorted = parts->paramNames;
+    std::sort(sorted.begin(), sorted.end());
+    parts->distinctParams = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     parts->param = std::move(params);
     parts->body = bodyTokens(list, parseList(elementText(slots[1])).tokens);
     return parts;

@@ -122,6 +122,7 @@ void dropRef(elementRun *run);
 struct functionParts {
     std::vector<std::string> param;
     std::vector<const nameEntry *> paramNames; // the same, interned
+    bool distinctParams = false;               // no name among them twice
     tokensRef body;                            // tokens of the body, its outer brackets included
 };
 
@@ -236,16 +237,31 @@ struct binding {
     value val;
 };
 
+// The bindings of a list past its inline ones.
+using overflowBindings = std::vector<binding>;
+// An empty overflow, one that a list let go of when there is one: it keeps its room, so a call
+// whose environment holds more names than fit inline allocates nothing of its own.
+[[nodiscard]] std::unique_ptr<overflowBindings> spareOverflow();
+// Empties an overflow a list lets go of and keeps it for spareOverflow.
+void keepOverflow(std::unique_ptr<overflowBindings> rest);
+
 // Bindings in the order they were made. The first four live inside the list, their names kept by
 // number apart from their values, so a call's local environment, which holds the function's own
-// name and up to three parameters, needs no allocation of its own and few bytes: a deep recursion
-// holds one on every level.
+// name and up to three parameters, needs no overflow and few bytes: a deep recursion holds one
+// on every level.
 class bindingList {
   public:
     bindingList() { inlineIds_.fill(noName); }
     bindingList(const bindingList &other)
-        : inlineValues_(other.inlineValues_), inlineIds_(other.inlineIds_),
-          rest_(other.rest_ ? std::make_unique<std::vector<binding>>(*other.rest_) : nullptr) {}
+        : inlineValues_(other.inlineValues_), inlineIds_(other.inlineIds_) {
+        if (other.rest_) {
+            rest_ = spareOverflow();
+            *rest_ = *other.rest_;
+        }
+    }
+    ~bindingList() {
+        if (rest_) keepOverflow(std::move(rest_));
+    }
     bindingList &operator=(const bindingList &other) {
         bindingList copied(other);
         std::swap(inlineValues_, copied.inlineValues_);
@@ -318,8 +334,18 @@ class bindingList {
                 inlineValues_[k] = std::move(val);
                 return;
             }
-            rest_ = std::make_unique<std::vector<binding>>();
+            rest_ = spareOverflow();
         }
+        rest_->push_back({name, std::move(val)});
+    }
+    // The same as push_back when the list holds k bindings.
+    void pushAt(std::size_t k, const nameEntry *name, value &&val) {
+        if (k < inlineSize) {
+            inlineIds_[k] = name->id;
+            inlineValues_[k] = std::move(val);
+            return;
+        }
+        if (!rest_) rest_ = spareOverflow();
         rest_->push_back({name, std::move(val)});
     }
     // Removes binding k; those after it move up one place.
@@ -334,7 +360,7 @@ class bindingList {
         }
         if (n > inlineSize) {
             rest_->pop_back();
-            if (rest_->empty()) rest_.reset();
+            if (rest_->empty()) keepOverflow(std::move(rest_));
         } else {
             inlineIds_[n - 1] = noName;
             inlineValues_[n - 1] = value();
@@ -345,7 +371,7 @@ class bindingList {
             inlineIds_[k] = noName;
             inlineValues_[k] = value();
         }
-        rest_.reset();
+        if (rest_) keepOverflow(std::move(rest_));
     }
 
   private:
@@ -360,7 +386,7 @@ class bindingList {
     std::array<value, inlineSize> inlineValues_;
     std::array<std::uint32_t, inlineSize> inlineIds_; // the numbers of their names
     // past the inline ones, which are then all in use; null when there are none, as in most lists
-    std::unique_ptr<std::vector<binding>> rest_;
+    std::unique_ptr<overflowBindings> rest_;
 };
 
 // Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
@@ -400,6 +426,10 @@ struct environ : counted {
         if (name->setAside) return set(name, std::move(val));
         items_.push_back(name, std::move(val));
     }
+    // The same as setFirst of name, then set of each parameter to its argument, when the
+    // parameters are distinct and none is name, as a call binds them: no binding needs a search.
+    void setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
+                 std::span<value> args);
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
     // Removes every binding (erall).
@@ -602,6 +632,10 @@ namespace detail {
 }
 [[nodiscard]] inline std::span<const nameEntry *const> toParamNames(const value &func) {
     return func.listPart()->func->paramNames;
+}
+// Whether no parameter name of a function value comes twice.
+[[nodiscard]] inline bool hasDistinctParams(const value &func) {
+    return func.listPart()->func->distinctParams;
 }
 [[nodiscard]] inline const tokensRef &toBody(const value &func) {
     return func.listPart()->func->body;
