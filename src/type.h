@@ -318,12 +318,17 @@ class bindingList {
                 return true;
             }
         }
-        if (value *bound = find(name)) {
-            *bound = std::move(val);
-            return true;
+        // every inline slot is in use
+        if (rest_) {
+            for (binding &b : *rest_)
+                if (b.name == name) {
+                    b.val = std::move(val);
+                    return true;
+                }
         }
-        if (size() >= most) return false;
-        push_back(name, std::move(val));
+        if ((rest_ ? inlineSize + rest_->size() : inlineSize) >= most) return false;
+        if (!rest_) rest_ = spareOverflow();
+        rest_->push_back({name, std::move(val)});
         return true;
     }
     void push_back(const nameEntry *name, value val) {
