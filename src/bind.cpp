@@ -3,7 +3,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "ctrl.h"
@@ -127,9 +126,11 @@ std::int64_t decimalInteger(std::string_view text) {
 std::int64_t integralNumber(double num) {
     // -2^63 is exact as a double and 2^63 is the first one beyond the range
     constexpr double limit = 9223372036854775808.0;
-    if (!(num >= -limit && num < limit) || std::trunc(num) != num)
-        raise(msg::integer, {msg::invalidInteger});
-    return static_cast<std::int64_t>(num);
+    if (!(num >= -limit && num < limit)) raise(msg::integer, {msg::invalidInteger});
+    // within the range the conversion drops the fraction, and an integer converts back exactly
+    auto integer = static_cast<std::int64_t>(num);
+    if (static_cast<double>(integer) != num) raise(msg::integer, {msg::invalidInteger});
+    return integer;
 }
 
 // The binding of a name as a lookup sees it while entry 0 holds no binding of it.
@@ -224,18 +225,24 @@ namePath decodedPath(std::string_view text) {
     return decoded;
 }
 
-// The decoded form of a name's text, or null when the text is no name with index path. A word
-// that something else holds too, as a literal among a list's tokens or a variable's word, keeps
-// it on its payload, so that it is decoded once; any other is decoded into scratch.
-const namePath *namePathOf(const value &target, namePath &scratch) {
+// namePathOf for a name not decoded yet; out of line, so the common case stays small.
+[[gnu::noinline]] const namePath *decodedNamePathOf(const value &target, namePath &scratch) {
     const textPayload *text = target.textPart();
-    if (text && text->path) return text->path.get();
     std::string_view word = target.word();
     if (!isNameWithIndexText(word)) return nullptr;
     scratch = decodedPath(word);
     if (!text || text->refs == 1) return &scratch;
     text->path.reset(new namePath(std::move(scratch)));
     return text->path.get();
+}
+
+// The decoded form of a name's text, or null when the text is no name with index path. A word
+// that something else holds too, as a literal among a list's tokens or a variable's word, keeps
+// it on its payload, so that it is decoded once; any other is decoded into scratch.
+const namePath *namePathOf(const value &target, namePath &scratch) {
+    const textPayload *text = target.textPart();
+    if (text && text->path) return text->path.get();
+    return decodedNamePathOf(target, scratch);
 }
 
 // toInt of a decoded index term, as termToInt reads its text.
@@ -287,7 +294,7 @@ value listOfElement(const value &element, bool quoted) {
 
 // Reads an index path on a variable's value, element by element.
 value readPath(const value &found, std::span<const pathGroup> groups, const envs &chain) {
-    value current = listOfVariable(found);
+    value current = found.listPart() ? found : listOfVariable(found);
     const value *element = nullptr; // the last element read, if the last step read one
     for (const pathGroup &group : groups) {
         if (element) current = listOfElement(*element, true);
