@@ -347,6 +347,29 @@ value replacedAlong(value list, std::span<const std::size_t> positions, value el
     return withElement(std::move(list), positions[0], std::move(element));
 }
 
+// The list bound to name with the element at the end of the path replaced, changed where it is
+// bound. Nothing converted meanwhile can capture the binding, which holds no value while it
+// changes; a result of function shape is converted with the binding taken out, and a failure
+// leaves it taken out, as when the binding is taken out first.
+value replacedWhereBound(environ &current, const nameEntry *name, value &bound,
+                         std::span<const std::size_t> positions, value element, const envs &chain) {
+    value changed;
+    try {
+        changed = replacedAlong(std::move(bound), positions, std::move(element));
+    } catch (...) {
+        (void)current.take(name);
+        throw;
+    }
+    if (changed.tp() == valueType::typeUnknown) {
+        (void)current.take(name);
+        changed = toValue(std::move(changed), chain[0]);
+        current.set(name, changed);
+        return changed;
+    }
+    bound = changed;
+    return changed;
+}
+
 lookup failed(std::string_view format, std::string_view message, std::string_view detail) {
     return {value{}, fillMessage(format, {message, detail})};
 }
@@ -382,6 +405,12 @@ lookup assignThrough(const namePath &path, std::string_view text, value val, con
         }
         bool elementsOnly = pathPositions(*old, path.groups, chain, path.name, positions);
         value element = elementOf(val);
+        if (elementsOnly && nestsAsElement(element)) {
+            if (value *bound = current.moveToEnd(path.name))
+                return {replacedWhereBound(current, path.name, *bound, positions,
+                                           std::move(element), chain),
+                        {}};
+        }
         // removed before the new value is built, so that a function it makes cannot capture it
         value taken = std::move(*current.take(path.name));
         if (elementsOnly && nestsAsElement(element))

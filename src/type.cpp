@@ -410,6 +410,17 @@ std::optional<value> environ::take(const nameEntry *name) {
     return taken;
 }
 
+value *environ::moveToEnd(const nameEntry *name) {
+    if (long_) return nullptr;
+    std::size_t n = items_.size();
+    std::size_t k = items_.indexOf(name);
+    if (k == n) return nullptr;
+    // as when it is taken out: a removed binding may have hidden a function
+    if (name->setAside) ++detail::wakeEpoch;
+    items_.moveToEnd(k);
+    return &items_.valueAt(n - 1);
+}
+
 void environ::clear() {
     if (setAsideItems) ++detail::wakeEpoch;
     empty();

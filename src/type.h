@@ -356,13 +356,7 @@ class bindingList {
     // Removes binding k; those after it move up one place.
     void erase(std::size_t k) {
         std::size_t n = size();
-        for (std::size_t i = k; i + 1 < n; ++i) {
-            valueAt(i) = std::move(valueAt(i + 1));
-            if (i < inlineSize)
-                inlineIds_[i] = i + 1 < inlineSize ? inlineIds_[i + 1] : (*rest_)[0].name->id;
-            else
-                (*rest_)[i - inlineSize].name = (*rest_)[i + 1 - inlineSize].name;
-        }
+        moveToEnd(k);
         if (n > inlineSize) {
             rest_->pop_back();
             if (rest_->empty()) keepOverflow(std::move(rest_));
@@ -370,6 +364,19 @@ class bindingList {
             inlineIds_[n - 1] = noName;
             inlineValues_[n - 1] = value();
         }
+    }
+    // Makes binding k the last one; those after it move up one place.
+    void moveToEnd(std::size_t k) {
+        std::size_t last = size() - 1;
+        if (k == last) return;
+        const nameEntry *name = nameAt(k);
+        value val = std::move(valueAt(k));
+        for (std::size_t i = k; i < last; ++i) {
+            valueAt(i) = std::move(valueAt(i + 1));
+            setNameAt(i, nameAt(i + 1));
+        }
+        valueAt(last) = std::move(val);
+        setNameAt(last, name);
     }
     void clear() {
         for (std::size_t k = 0; k < inlineSize && inlineIds_[k] != noName; ++k) {
@@ -382,6 +389,12 @@ class bindingList {
   private:
     static constexpr std::size_t inlineSize = 4;
     static constexpr std::uint32_t noName = UINT32_MAX; // an inline slot not in use
+    void setNameAt(std::size_t k, const nameEntry *name) {
+        if (k < inlineSize)
+            inlineIds_[k] = name->id;
+        else
+            (*rest_)[k - inlineSize].name = name;
+    }
     [[nodiscard]] std::size_t inlineCount() const {
         std::size_t k = 0;
         while (k < inlineSize && inlineIds_[k] != noName)
@@ -437,6 +450,10 @@ struct environ : counted {
                  std::span<value> args);
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
+    // Makes the binding of name the last one made, as taking it and binding it again would, and
+    // gives its value to change in place; null when there is none, or when the environment is
+    // long, where take and set serve.
+    value *moveToEnd(const nameEntry *name);
     // Removes every binding (erall).
     void clear();
     // The same for an environment that no chain holds, which no pass can be waiting on.
