@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 #include "error.h"
@@ -266,6 +267,53 @@ pendingFrees &pending() {
 }
 
 void recycle(environ *env);
+
+// Freed payload blocks by their size in words, each linked to the next through its first bytes.
+// A shelf keeps a bounded number, so a long list freed at once gives most of its memory back.
+struct freedBlock {
+    freedBlock *next;
+};
+struct blockShelf {
+    freedBlock *first = nullptr;
+    std::size_t count = 0;
+};
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUILL_ADDRESS_SANITIZER)
+// none under the sanitizer, which then still sees a payload used after it is freed
+constexpr std::size_t blocksKept = 0;
+#else
+constexpr std::size_t blocksKept = 4096;
+#endif
+std::array<blockShelf, 16> shelves; // blocks of up to 15 words
+
+} // namespace
+
+void *payloadBlock(std::size_t size) {
+    // every block of a shelf has the shelf's whole size, whatever size asked for it
+    std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
+    if (words >= shelves.size()) return ::operator new(size);
+    blockShelf &shelf = shelves[words];
+    if (!shelf.first) return ::operator new(words * sizeof(void *));
+    freedBlock *block = shelf.first;
+    shelf.first = block->next;
+    --shelf.count;
+    return block;
+}
+
+void freePayloadBlock(void *block, std::size_t size) noexcept {
+    std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
+    if (words >= shelves.size()) return ::operator delete(block, size);
+    blockShelf &shelf = shelves[words];
+    if (shelf.count == blocksKept) return ::operator delete(block, words * sizeof(void *));
+    shelf.first = new (block) freedBlock{shelf.first};
+    ++shelf.count;
+}
+
+namespace {
 
 void destroy(const payload *p) {
     if (p->is == payload::kind::text)

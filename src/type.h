@@ -64,12 +64,19 @@ inline std::uint64_t wakeEpoch = 0;
 struct environ;
 using envRef = ref<environ>;
 
+// Memory for payloads. A block freed is kept for the next payload of its size, as words and lists
+// are made and freed at every level of a first/butfirst recursion.
+[[nodiscard]] void *payloadBlock(std::size_t size);
+void freePayloadBlock(void *block, std::size_t size) noexcept;
+
 // The heavy part of a word, an unconverted text or a list; never changed once shared. It has no
 // virtual destructor, which would cost every payload a pointer: its kind says what to free.
 struct payload : counted {
     enum class kind : std::uint8_t { text, list };
     explicit payload(kind k) : is(k) {}
     const kind is;
+    static void *operator new(std::size_t size) { return payloadBlock(size); }
+    static void operator delete(void *block, std::size_t size) { freePayloadBlock(block, size); }
 };
 [[gnu::noinline]] void dropRef(const payload *p);
 
