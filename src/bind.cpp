@@ -386,9 +386,9 @@ lookup lookupThrough(const namePath &path, const envs &chain) {
     return {readPath(*found, path.groups, chain), {}};
 }
 
-// Assignment through a decoded name with index path; text is the name's word text, which an
-// assignment into a list of text takes its index texts from.
-lookup assignThrough(const namePath &path, std::string_view text, value val, const envs &chain) {
+// Assignment through a decoded name with index path; an assignment into a list of text takes
+// its index texts from the word text of target, the name.
+lookup assignThrough(const namePath &path, const value &target, value val, const envs &chain) {
     if (path.reserved) return failed(msg::set, msg::nameReserved, path.name->text);
     environ &current = *chain[0];
     if (!path.groups.empty()) {
@@ -416,7 +416,8 @@ lookup assignThrough(const namePath &path, std::string_view text, value val, con
         if (elementsOnly && nestsAsElement(element))
             val = replacedAlong(std::move(taken), positions, std::move(element));
         else
-            val = rawValue(assign(toString(taken), splitPath(text).index, toString(val), chain));
+            val = rawValue(
+                assign(toString(taken), splitPath(target.word()).index, toString(val), chain));
     }
     val = toValue(std::move(val), chain[0]);
     current.set(path.name, val);
@@ -488,15 +489,14 @@ lookup getValue(const value &target, const envs &chain) {
 }
 
 lookup setValue(std::string_view text, value val, const envs &chain) {
-    if (!isNameWithIndexText(text)) return failed(msg::set, msg::invalidName, text);
-    return assignThrough(decodedPath(text), text, std::move(val), chain);
+    return setValue(rawValue(std::string(text)), std::move(val), chain);
 }
 
 lookup setValue(const value &target, value val, const envs &chain) {
     namePath scratch;
     const namePath *path = namePathOf(target, scratch);
     if (!path) return failed(msg::set, msg::invalidName, target.word());
-    return assignThrough(*path, target.word(), std::move(val), chain);
+    return assignThrough(*path, target, std::move(val), chain);
 }
 
 std::string assign(std::string_view listText, std::span<const std::string> index,
@@ -512,7 +512,7 @@ std::string assign(std::string_view listText, std::span<const std::string> index
 }
 
 value opMake(const opContext &ctx) {
-    return raiseIfFailed(setValue(ctx.arg[0], ctx.arg[1], ctx.chain));
+    return raiseIfFailed(setValue(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain));
 }
 
 value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }

@@ -1037,11 +1037,7 @@ class machine final : public session {
         for (std::size_t k = 0; k < colons; ++k) {
             lookup found = getValue(current, chain);
             if (!found.error.empty()) throw error{std::move(found.error)};
-            // a binding's value, or a number read from a list, has its type already
-            if (found.val.tp() == valueType::typeUnknown)
-                current = toValue(std::move(found.val), chain[0]);
-            else
-                current = std::move(found.val);
+            current = toValue(std::move(found.val), chain[0]);
         }
         return current;
     }

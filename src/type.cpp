@@ -1026,6 +1026,8 @@ std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
 }
 
 const functionParts *shapeOf(const listPayload &list) {
+    // told at once for most lists, and for one whose elements changed in place
+    if (list.to - list.from != 2) return nullptr;
     if (!list.shapeKnown) {
         list.func = functionShape(list);
         list.shapeKnown = true;
@@ -1348,8 +1350,7 @@ value parseFunc(std::string_view text, const envRef &env) {
     return val;
 }
 
-value toValue(value val, const envRef &env) {
-    if (val.tp() != valueType::typeUnknown) return val;
+value detail::convertedValue(value val, const envRef &env) {
     if (const listPayload *list = val.listPart()) {
         if (shapeOf(*list)) return capture(*list, env);
         return value::ofPayload(valueType::typeList, list);

@@ -677,8 +677,15 @@ namespace detail {
 // per token of the text, say where its tokens were read.
 [[nodiscard]] value listLiteral(std::string_view text, std::vector<textOffset> offsets = {},
                                 sourceRef source = {});
-// Gives an unconverted value its type; a list of function shape captures a copy of env.
-[[nodiscard]] value toValue(value val, const envRef &env);
+namespace detail {
+[[nodiscard]] value convertedValue(value val, const envRef &env);
+} // namespace detail
+// Gives an unconverted value its type; a list of function shape captures a copy of env. Inlined
+// for a value that has its type already, as most have.
+[[nodiscard]] inline value toValue(value val, const envRef &env) {
+    if (val.tp() != valueType::typeUnknown) return val;
+    return detail::convertedValue(std::move(val), env);
+}
 // The element text of a value.
 [[nodiscard]] std::string toString(const value &val);
 // A list text as a list value, or as a function value capturing a copy of env.
