@@ -100,6 +100,12 @@ std::string_view unquoted(const value &val) {
     return text;
 }
 
+// The error of every index term that is no integer; out of line, so the paths that read terms
+// stay small.
+[[noreturn, gnu::noinline, gnu::cold]] void raiseInvalidInteger() {
+    raise(msg::integer, {msg::invalidInteger});
+}
+
 // A signed decimal integer: an optional sign, then digits only, in the 64-bit range.
 std::optional<std::int64_t> decimalIntegerOf(std::string_view text) {
     std::string_view digits = text;
@@ -118,7 +124,7 @@ std::optional<std::int64_t> decimalIntegerOf(std::string_view text) {
 
 std::int64_t decimalInteger(std::string_view text) {
     std::optional<std::int64_t> result = decimalIntegerOf(text);
-    if (!result) raise(msg::integer, {msg::invalidInteger});
+    if (!result) raiseInvalidInteger();
     return *result;
 }
 
@@ -126,10 +132,10 @@ std::int64_t decimalInteger(std::string_view text) {
 std::int64_t integralNumber(double num) {
     // -2^63 is exact as a double and 2^63 is the first one beyond the range
     constexpr double limit = 9223372036854775808.0;
-    if (!(num >= -limit && num < limit)) raise(msg::integer, {msg::invalidInteger});
+    if (!(num >= -limit && num < limit)) raiseInvalidInteger();
     // within the range the conversion drops the fraction, and an integer converts back exactly
     auto integer = static_cast<std::int64_t>(num);
-    if (static_cast<double>(integer) != num) raise(msg::integer, {msg::invalidInteger});
+    if (static_cast<double>(integer) != num) raiseInvalidInteger();
     return integer;
 }
 
@@ -261,7 +267,7 @@ std::int64_t termToInt(const pathTerm &term, const envs &chain,
     case pathTerm::kind::invalid:
         break;
     }
-    raise(msg::integer, {msg::invalidInteger});
+    raiseInvalidInteger();
 }
 
 // The text an element stands for when it is handed back on its own.
@@ -325,7 +331,7 @@ bool pathPositions(const value &old, std::span<const pathGroup> groups, const en
     for (std::size_t k = 0;; ++k) {
         auto elements = toElements(current);
         // the whole index text is the term, so a range fails here as an integer
-        if (groups[k].range) raise(msg::integer, {msg::invalidInteger});
+        if (groups[k].range) raiseInvalidInteger();
         std::size_t at = checkedIndex(termToInt(groups[k].left, chain, assigned), elements.size());
         positions[k] = at;
         if (k + 1 == groups.size()) return elementsOnly;
