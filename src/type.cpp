@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <unordered_map>
@@ -168,11 +169,21 @@ tokensRef shareTokens(std::vector<std::string> tokens) {
 
 // Environments are made a block at a time and kept for the next call when freed, so a call's
 // local environment costs no allocation of its own. The most ever in use at once stay allocated.
+// A freed one is linked to the next through its own bytes: a recursion unwinding a million levels
+// needs no list of them beside the blocks.
 constexpr std::size_t environmentsPerBlock = 1024;
 
+// The bytes of a freed environment.
+struct spareEnvironment {
+    spareEnvironment *next;
+};
+static_assert(sizeof(spareEnvironment) <= sizeof(environ) &&
+              alignof(spareEnvironment) <= alignof(environ));
+
 struct environmentStore {
-    std::vector<std::unique_ptr<environ[]>> blocks;
-    std::vector<environ *> spare;
+    // an environment is made in a block's bytes when it is handed out, and unmade when freed
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    spareEnvironment *spare = nullptr;
 };
 
 environmentStore &environments() {
@@ -306,9 +317,9 @@ void *payloadBlock(std::size_t size) {
 
 void freePayloadBlock(void *block, std::size_t size) noexcept {
     std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
-    if (words >= shelves.size()) return ::operator delete(block, size);
+    if (words >= shelves.size()) return ::operator delete(block);
     blockShelf &shelf = shelves[words];
-    if (shelf.count == blocksKept) return ::operator delete(block, words * sizeof(void *));
+    if (shelf.count == blocksKept) return ::operator delete(block);
     shelf.first = new (block) freedBlock{shelf.first};
     ++shelf.count;
 }
@@ -491,8 +502,9 @@ namespace {
 
 void recycle(environ *env) {
     // no chain holds it any more, so no lookup can see it go
-    env->empty();
-    environments().spare.push_back(env);
+    env->~environ();
+    environmentStore &store = environments();
+    store.spare = new (env) spareEnvironment{store.spare};
 }
 
 } // namespace
@@ -512,19 +524,21 @@ namespace {
 
 // out of the way of newEnvironment, which runs for every call
 [[gnu::noinline]] void addEnvironmentBlock(environmentStore &store) {
-    auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
+    auto &block = store.blocks.emplace_back(
+        std::make_unique_for_overwrite<std::byte[]>(environmentsPerBlock * sizeof(environ)));
+    // the first handed out first
     for (std::size_t k = environmentsPerBlock; k-- > 0;)
-        store.spare.push_back(&block[k]);
+        store.spare = new (&block[k * sizeof(environ)]) spareEnvironment{store.spare};
 }
 
 } // namespace
 
 envRef newEnvironment() {
     environmentStore &store = environments();
-    if (store.spare.empty()) addEnvironmentBlock(store);
-    environ *env = store.spare.back();
-    store.spare.pop_back();
-    return envRef(env);
+    if (!store.spare) addEnvironmentBlock(store);
+    spareEnvironment *slot = store.spare;
+    store.spare = slot->next;
+    return envRef(new (slot) environ);
 }
 
 std::optional<double> parseNumber(std::string_view text) {
