@@ -72,8 +72,14 @@ value pairOf(const value &val1, const value &val2) {
     return listOfElements(std::move(slots));
 }
 
-// The checks of first, last, butfirst and butlast, in this order.
+// The checks of first, last, butfirst and butlast, in this order. A value that passes them is a
+// word or a list value, with a character or an element to take.
 void checkTakeApart(const value &val, std::string_view context) {
+    // the common case told by the tag alone
+    if (val.tp() == valueType::typeWord || val.tp() == valueType::typeList) {
+        if (isEmpty(val)) raise(context, {msg::emptyWordOrList});
+        return;
+    }
     if (!isWord(val) && !isList(val)) raise(context, {msg::wordOrListExpected});
     if (isEmpty(val)) raise(context, {msg::emptyWordOrList});
 }
@@ -92,7 +98,7 @@ value oneCharacter(char c) {
 // The first or the last character of a word, or element of a list.
 value takeOne(const value &val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
-    if (isWord(val)) {
+    if (val.tp() == valueType::typeWord) {
         // characters are bytes of the word text, after its quote
         std::string_view chars = wordChars(val);
         return oneCharacter(side == listEnd::front ? chars.front() : chars.back());
@@ -104,7 +110,7 @@ value takeOne(const value &val, std::string_view context, listEnd side) {
 // A word or list without its first or its last character or element.
 value dropOne(value val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
-    if (isWord(val)) {
+    if (val.tp() == valueType::typeWord) {
         std::size_t length = wordChars(val).size();
         return side == listEnd::front ? wordSlice(std::move(val), 1, length)
                                       : wordSlice(std::move(val), 0, length - 1);
