@@ -379,11 +379,6 @@ value value::ofPayload(valueType tp, const payload *p) {
     return val;
 }
 
-const textPayload *value::textPart() const {
-    if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
-    return static_cast<const textPayload *>(heavy_);
-}
-
 std::string_view value::word() const {
     if (tp_ == valueType::typeList) return {};
     if (const textPayload *text = textPart()) {
@@ -734,16 +729,10 @@ const textPayload *sharedChars(const value &val) {
 
 } // namespace
 
-bool isWord(const value &val) {
-    if (val.tp() == valueType::typeWord || sharedChars(val)) return true;
+bool detail::isWordOfText(const value &val) {
+    if (sharedChars(val)) return true;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '"';
-}
-
-std::string_view wordChars(const value &word) {
-    if (const textPayload *text = sharedChars(word))
-        return {text->run->bytes.get() + text->from, text->to - text->from};
-    return word.word().substr(1);
 }
 
 namespace {
@@ -854,8 +843,8 @@ value joinedWords(value front, value back) {
     return grownInCopy(std::move(front), backChars, listEnd::back);
 }
 
-bool isList(const value &val) {
-    if (val.tp() == valueType::typeList || val.listPart()) return true;
+bool detail::isListOfText(const value &val) {
+    if (val.listPart()) return true;
     if (val.tp() == valueType::typeWord || sharedChars(val)) return false;
     std::string_view text = val.word();
     return !text.empty() && text[0] == '[';

@@ -211,7 +211,10 @@ class value {
         if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
         return static_cast<const listPayload *>(heavy_);
     }
-    [[nodiscard]] const textPayload *textPart() const;
+    [[nodiscard]] const textPayload *textPart() const {
+        if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
+        return static_cast<const textPayload *>(heavy_);
+    }
     // Whether both hold the same payload.
     friend bool sharesPayload(const value &a, const value &b) {
         return a.counted_ && b.counted_ && a.heavy_ == b.heavy_;
@@ -592,10 +595,24 @@ struct listParts {
 // A bare name: an ASCII letter followed by ASCII letters, digits and underscores.
 [[nodiscard]] bool isBareName(std::string_view text);
 
-// Tests and conversions.
-[[nodiscard]] bool isWord(const value &val);
+// Tests and conversions. The word and list tests and the characters of a word are asked by
+// every word and list operation: a value with the tag, and a word over a run, are told inline.
+namespace detail {
+[[nodiscard]] bool isWordOfText(const value &val);
+[[nodiscard]] bool isListOfText(const value &val);
+} // namespace detail
+[[nodiscard]] inline bool isWord(const value &val) {
+    return val.tp() == valueType::typeWord || detail::isWordOfText(val);
+}
+[[nodiscard]] inline bool isList(const value &val) {
+    return val.tp() == valueType::typeList || detail::isListOfText(val);
+}
 // The characters of a word, or of an unconverted word text: what follows the quote.
-[[nodiscard]] std::string_view wordChars(const value &word);
+[[nodiscard]] inline std::string_view wordChars(const value &word) {
+    const textPayload *text = word.textPart();
+    if (text && text->run) return {text->run->bytes.get() + text->from, text->to - text->from};
+    return word.word().substr(1);
+}
 enum class listEnd : bool { front, back };
 // Words of a word's characters: from up to, not including, to; and with more characters added
 // at one end. The result is the word, or unconverted where its conversion would change it.
@@ -603,7 +620,6 @@ enum class listEnd : bool { front, back };
 [[nodiscard]] value grownWord(value word, std::string_view more, listEnd side = listEnd::back);
 // The word of both words' characters, front first.
 [[nodiscard]] value joinedWords(value front, value back);
-[[nodiscard]] bool isList(const value &val);
 [[nodiscard]] bool isName(const value &val);
 [[nodiscard]] std::string_view toName(const value &val);
 namespace detail {
