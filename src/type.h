@@ -341,18 +341,7 @@ class bindingList {
         rest_->push_back({name, std::move(val)});
         return true;
     }
-    void push_back(const nameEntry *name, value val) {
-        if (!rest_) {
-            std::size_t k = inlineCount();
-            if (k < inlineSize) {
-                inlineIds_[k] = name->id;
-                inlineValues_[k] = std::move(val);
-                return;
-            }
-            rest_ = spareOverflow();
-        }
-        rest_->push_back({name, std::move(val)});
-    }
+    void push_back(const nameEntry *name, value val) { pushAt(size(), name, std::move(val)); }
     // The same as push_back when the list holds k bindings.
     void pushAt(std::size_t k, const nameEntry *name, value &&val) {
         if (k < inlineSize) {
