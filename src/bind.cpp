@@ -3,7 +3,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "ctrl.h"
@@ -101,6 +100,12 @@ std::string_view unquoted(const value &val) {
     return text;
 }
 
+// The error of every index term that is no integer; out of line, so the paths that read terms
+// stay small.
+[[noreturn, gnu::noinline, gnu::cold]] void raiseInvalidInteger() {
+    raise(msg::integer, {msg::invalidInteger});
+}
+
 // A signed decimal integer: an optional sign, then digits only, in the 64-bit range.
 std::optional<std::int64_t> decimalIntegerOf(std::string_view text) {
     std::string_view digits = text;
@@ -119,7 +124,7 @@ std::optional<std::int64_t> decimalIntegerOf(std::string_view text) {
 
 std::int64_t decimalInteger(std::string_view text) {
     std::optional<std::int64_t> result = decimalIntegerOf(text);
-    if (!result) raise(msg::integer, {msg::invalidInteger});
+    if (!result) raiseInvalidInteger();
     return *result;
 }
 
@@ -127,9 +132,11 @@ std::int64_t decimalInteger(std::string_view text) {
 std::int64_t integralNumber(double num) {
     // -2^63 is exact as a double and 2^63 is the first one beyond the range
     constexpr double limit = 9223372036854775808.0;
-    if (!(num >= -limit && num < limit) || std::trunc(num) != num)
-        raise(msg::integer, {msg::invalidInteger});
-    return static_cast<std::int64_t>(num);
+    if (!(num >= -limit && num < limit)) raiseInvalidInteger();
+    // within the range the conversion drops the fraction, and an integer converts back exactly
+    auto integer = static_cast<std::int64_t>(num);
+    if (static_cast<double>(integer) != num) raiseInvalidInteger();
+    return integer;
 }
 
 // The binding of a name as a lookup sees it while entry 0 holds no binding of it.
@@ -224,18 +231,24 @@ namePath decodedPath(std::string_view text) {
     return decoded;
 }
 
-// The decoded form of a name's text, or null when the text is no name with index path. A word
-// that something else holds too, as a literal among a list's tokens or a variable's word, keeps
-// it on its payload, so that it is decoded once; any other is decoded into scratch.
-const namePath *namePathOf(const value &target, namePath &scratch) {
+// namePathOf for a name not decoded yet; out of line, so the common case stays small.
+[[gnu::noinline]] const namePath *decodedNamePathOf(const value &target, namePath &scratch) {
     const textPayload *text = target.textPart();
-    if (text && text->path) return text->path.get();
     std::string_view word = target.word();
     if (!isNameWithIndexText(word)) return nullptr;
     scratch = decodedPath(word);
     if (!text || text->refs == 1) return &scratch;
     text->path.reset(new namePath(std::move(scratch)));
     return text->path.get();
+}
+
+// The decoded form of a name's text, or null when the text is no name with index path. A word
+// that something else holds too, as a literal among a list's tokens or a variable's word, keeps
+// it on its payload, so that it is decoded once; any other is decoded into scratch.
+const namePath *namePathOf(const value &target, namePath &scratch) {
+    const textPayload *text = target.textPart();
+    if (text && text->path) return text->path.get();
+    return decodedNamePathOf(target, scratch);
 }
 
 // toInt of a decoded index term, as termToInt reads its text.
@@ -254,7 +267,7 @@ std::int64_t termToInt(const pathTerm &term, const envs &chain,
     case pathTerm::kind::invalid:
         break;
     }
-    raise(msg::integer, {msg::invalidInteger});
+    raiseInvalidInteger();
 }
 
 // The text an element stands for when it is handed back on its own.
@@ -287,7 +300,7 @@ value listOfElement(const value &element, bool quoted) {
 
 // Reads an index path on a variable's value, element by element.
 value readPath(const value &found, std::span<const pathGroup> groups, const envs &chain) {
-    value current = listOfVariable(found);
+    value current = found.listPart() ? found : listOfVariable(found);
     const value *element = nullptr; // the last element read, if the last step read one
     for (const pathGroup &group : groups) {
         if (element) current = listOfElement(*element, true);
@@ -318,7 +331,7 @@ bool pathPositions(const value &old, std::span<const pathGroup> groups, const en
     for (std::size_t k = 0;; ++k) {
         auto elements = toElements(current);
         // the whole index text is the term, so a range fails here as an integer
-        if (groups[k].range) raise(msg::integer, {msg::invalidInteger});
+        if (groups[k].range) raiseInvalidInteger();
         std::size_t at = checkedIndex(termToInt(groups[k].left, chain, assigned), elements.size());
         positions[k] = at;
         if (k + 1 == groups.size()) return elementsOnly;
@@ -340,6 +353,29 @@ value replacedAlong(value list, std::span<const std::size_t> positions, value el
     return withElement(std::move(list), positions[0], std::move(element));
 }
 
+// The list bound to name with the element at the end of the path replaced, changed where it is
+// bound. Nothing converted meanwhile can capture the binding, which holds no value while it
+// changes; a result of function shape is converted with the binding taken out, and a failure
+// leaves it taken out, as when the binding is taken out first.
+value replacedWhereBound(environ &current, const nameEntry *name, value &bound,
+                         std::span<const std::size_t> positions, value element, const envs &chain) {
+    value changed;
+    try {
+        changed = replacedAlong(std::move(bound), positions, std::move(element));
+    } catch (...) {
+        (void)current.take(name);
+        throw;
+    }
+    if (changed.tp() == valueType::typeUnknown) {
+        (void)current.take(name);
+        changed = toValue(std::move(changed), chain[0]);
+        current.set(name, changed);
+        return changed;
+    }
+    bound = changed;
+    return changed;
+}
+
 lookup failed(std::string_view format, std::string_view message, std::string_view detail) {
     return {value{}, fillMessage(format, {message, detail})};
 }
@@ -356,9 +392,9 @@ lookup lookupThrough(const namePath &path, const envs &chain) {
     return {readPath(*found, path.groups, chain), {}};
 }
 
-// Assignment through a decoded name with index path; text is the name's word text, which an
-// assignment into a list of text takes its index texts from.
-lookup assignThrough(const namePath &path, std::string_view text, value val, const envs &chain) {
+// Assignment through a decoded name with index path; an assignment into a list of text takes
+// its index texts from the word text of target, the name.
+lookup assignThrough(const namePath &path, const value &target, value val, const envs &chain) {
     if (path.reserved) return failed(msg::set, msg::nameReserved, path.name->text);
     environ &current = *chain[0];
     if (!path.groups.empty()) {
@@ -375,12 +411,19 @@ lookup assignThrough(const namePath &path, std::string_view text, value val, con
         }
         bool elementsOnly = pathPositions(*old, path.groups, chain, path.name, positions);
         value element = elementOf(val);
+        if (elementsOnly && nestsAsElement(element)) {
+            if (value *bound = current.moveToEnd(path.name))
+                return {replacedWhereBound(current, path.name, *bound, positions,
+                                           std::move(element), chain),
+                        {}};
+        }
         // removed before the new value is built, so that a function it makes cannot capture it
         value taken = std::move(*current.take(path.name));
         if (elementsOnly && nestsAsElement(element))
             val = replacedAlong(std::move(taken), positions, std::move(element));
         else
-            val = rawValue(assign(toString(taken), splitPath(text).index, toString(val), chain));
+            val = rawValue(
+                assign(toString(taken), splitPath(target.word()).index, toString(val), chain));
     }
     val = toValue(std::move(val), chain[0]);
     current.set(path.name, val);
@@ -452,15 +495,14 @@ lookup getValue(const value &target, const envs &chain) {
 }
 
 lookup setValue(std::string_view text, value val, const envs &chain) {
-    if (!isNameWithIndexText(text)) return failed(msg::set, msg::invalidName, text);
-    return assignThrough(decodedPath(text), text, std::move(val), chain);
+    return setValue(rawValue(std::string(text)), std::move(val), chain);
 }
 
 lookup setValue(const value &target, value val, const envs &chain) {
     namePath scratch;
     const namePath *path = namePathOf(target, scratch);
     if (!path) return failed(msg::set, msg::invalidName, target.word());
-    return assignThrough(*path, target.word(), std::move(val), chain);
+    return assignThrough(*path, target, std::move(val), chain);
 }
 
 std::string assign(std::string_view listText, std::span<const std::string> index,
@@ -476,7 +518,7 @@ std::string assign(std::string_view listText, std::span<const std::string> index
 }
 
 value opMake(const opContext &ctx) {
-    return raiseIfFailed(setValue(ctx.arg[0], ctx.arg[1], ctx.chain));
+    return raiseIfFailed(setValue(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain));
 }
 
 value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }

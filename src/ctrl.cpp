@@ -1,6 +1,7 @@
 // Calls of user-defined functions, run and if.
 #include "ctrl.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <pthread.h>
 
@@ -45,9 +46,15 @@ void checkStackRoom() {
 
 envRef bindCall(const value &func, const nameEntry *name, std::span<value> args) {
     envRef local = newEnvironment();
+    auto params = toParamNames(func);
+    // whether the parameters are distinct is worked out once per function; only the name it is
+    // called under can differ from call to call
+    if (hasDistinctParams(func) && std::find(params.begin(), params.end(), name) == params.end()) {
+        local->setCall(name, func, params, args);
+        return local;
+    }
     // the function's own name first, so a parameter of the same name replaces it
     local->setFirst(name, func);
-    auto params = toParamNames(func);
     for (std::size_t k = 0; k < args.size(); ++k)
         local->set(params[k], std::move(args[k]));
     return local;

@@ -95,7 +95,7 @@ value oneCharacter(char c) {
 [[gnu::always_inline]] inline value takeOne(const value &val, std::string_view context,
                                             listEnd side) {
     checkTakeApart(val, context);
-    if (isWord(val)) {
+    if (val.tp() == valueType::typeWord) {
         // characters are bytes of the word text, after its quote
         std::string_view chars = wordChars(val);
         return oneCharacter(side == listEnd::front ? chars.front() : chars.back());
@@ -107,7 +107,7 @@ value oneCharacter(char c) {
 // A word or list without its first or its last character or element; inlined as takeOne is.
 [[gnu::always_inline]] inline value dropOne(value val, std::string_view context, listEnd side) {
     checkTakeApart(val, context);
-    if (isWord(val)) {
+    if (val.tp() == valueType::typeWord) {
         std::size_t length = wordChars(val).size();
         return side == listEnd::front ? wordSlice(std::move(val), 1, length)
                                       : wordSlice(std::move(val), 0, length - 1);

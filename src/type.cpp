@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 #include "error.h"
@@ -191,11 +193,21 @@ tokensRef shareTokens(std::vector<std::string> tokens) {
 
 // Environments are made a block at a time and kept for the next call when freed, so a call's
 // local environment costs no allocation of its own. The most ever in use at once stay allocated.
+// A freed one is linked to the next through its own bytes: a recursion unwinding a million levels
+// needs no list of them beside the blocks.
 constexpr std::size_t environmentsPerBlock = 1024;
 
+// The bytes of a freed environment.
+struct spareEnvironment {
+    spareEnvironment *next;
+};
+static_assert(sizeof(spareEnvironment) <= sizeof(environ) &&
+              alignof(spareEnvironment) <= alignof(environ));
+
 struct environmentStore {
-    std::vector<std::unique_ptr<environ[]>> blocks;
-    std::vector<environ *> spare;
+    // an environment is made in a block's bytes when it is handed out, and unmade when freed
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    spareEnvironment *spare = nullptr;
 };
 
 environmentStore &environments() {
@@ -204,7 +216,32 @@ environmentStore &environments() {
     return *store;
 }
 
+// Overflows let go of wait here for the next list that needs one. A deep recursion may let go of
+// one per level; past this many they are freed, so it leaves little behind.
+constexpr std::size_t sparesKept = 1024;
+
+std::vector<std::unique_ptr<overflowBindings>> &spareOverflows() {
+    // never destroyed: an environment may be freed while the process exits
+    static auto *spares = new std::vector<std::unique_ptr<overflowBindings>>;
+    return *spares;
+}
+
 } // namespace
+
+std::unique_ptr<overflowBindings> spareOverflow() {
+    auto &spares = spareOverflows();
+    if (spares.empty()) return std::make_unique<overflowBindings>();
+    std::unique_ptr<overflowBindings> rest = std::move(spares.back());
+    spares.pop_back();
+    return rest;
+}
+
+void keepOverflow(std::unique_ptr<overflowBindings> rest) {
+    // the values go first: releasing one may free an environment that lets go of its own
+    rest->clear();
+    auto &spares = spareOverflows();
+    if (spares.size() < sparesKept) spares.push_back(std::move(rest));
+}
 
 namespace {
 
@@ -265,6 +302,53 @@ pendingFrees &pending() {
 }
 
 void recycle(environ *env);
+
+// Freed payload blocks by their size in words, each linked to the next through its first bytes.
+// A shelf keeps a bounded number, so a long list freed at once gives most of its memory back.
+struct freedBlock {
+    freedBlock *next;
+};
+struct blockShelf {
+    freedBlock *first = nullptr;
+    std::size_t count = 0;
+};
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUILL_ADDRESS_SANITIZER)
+// none under the sanitizer, which then still sees a payload used after it is freed
+constexpr std::size_t blocksKept = 0;
+#else
+constexpr std::size_t blocksKept = 4096;
+#endif
+std::array<blockShelf, 16> shelves; // blocks of up to 15 words
+
+} // namespace
+
+void *payloadBlock(std::size_t size) {
+    // every block of a shelf has the shelf's whole size, whatever size asked for it
+    std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
+    if (words >= shelves.size()) return ::operator new(size);
+    blockShelf &shelf = shelves[words];
+    if (!shelf.first) return ::operator new(words * sizeof(void *));
+    freedBlock *block = shelf.first;
+    shelf.first = block->next;
+    --shelf.count;
+    return block;
+}
+
+void freePayloadBlock(void *block, std::size_t size) noexcept {
+    std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
+    if (words >= shelves.size()) return ::operator delete(block);
+    blockShelf &shelf = shelves[words];
+    if (shelf.count == blocksKept) return ::operator delete(block);
+    shelf.first = new (block) freedBlock{shelf.first};
+    ++shelf.count;
+}
+
+namespace {
 
 void destroy(const payload *p) {
     if (p->is == payload::kind::text)
@@ -352,6 +436,21 @@ void environ::setAnyway(const nameEntry *name, value val) {
     long_->map.set(name, {std::move(val), place});
 }
 
+void environ::setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
+                      std::span<value> args) {
+    // each name is binding k when it is new and fits the list, as set would make it
+    if (name->setAside)
+        set(name, std::move(func));
+    else
+        items_.pushAt(0, name, std::move(func));
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (params[k]->setAside || k + 1 >= listedSize)
+            set(params[k], std::move(args[k]));
+        else
+            items_.pushAt(k + 1, params[k], std::move(args[k]));
+    }
+}
+
 void environ::moveListToMap() {
     long_ = std::make_unique<longBindings>();
     for (std::size_t k = 0; k < items_.size(); ++k)
@@ -389,6 +488,17 @@ std::optional<value> environ::take(const nameEntry *name) {
     return taken;
 }
 
+value *environ::moveToEnd(const nameEntry *name) {
+    if (long_) return nullptr;
+    std::size_t n = items_.size();
+    std::size_t k = items_.indexOf(name);
+    if (k == n) return nullptr;
+    // as when it is taken out: a removed binding may have hidden a function
+    if (name->setAside) ++detail::wakeEpoch;
+    items_.moveToEnd(k);
+    return &items_.valueAt(n - 1);
+}
+
 void environ::clear() {
     if (setAsideItems) ++detail::wakeEpoch;
     empty();
@@ -411,8 +521,9 @@ namespace {
 
 void recycle(environ *env) {
     // no chain holds it any more, so no lookup can see it go
-    env->empty();
-    environments().spare.push_back(env);
+    env->~environ();
+    environmentStore &store = environments();
+    store.spare = new (env) spareEnvironment{store.spare};
 }
 
 } // namespace
@@ -432,19 +543,21 @@ namespace {
 
 // out of the way of newEnvironment, which runs for every call
 [[gnu::noinline]] void addEnvironmentBlock(environmentStore &store) {
-    auto &block = store.blocks.emplace_back(std::make_unique<environ[]>(environmentsPerBlock));
+    auto &block = store.blocks.emplace_back(
+        std::make_unique_for_overwrite<std::byte[]>(environmentsPerBlock * sizeof(environ)));
+    // the first handed out first
     for (std::size_t k = environmentsPerBlock; k-- > 0;)
-        store.spare.push_back(&block[k]);
+        store.spare = new (&block[k * sizeof(environ)]) spareEnvironment{store.spare};
 }
 
 } // namespace
 
 envRef newEnvironment() {
     environmentStore &store = environments();
-    if (store.spare.empty()) addEnvironmentBlock(store);
-    environ *env = store.spare.back();
-    store.spare.pop_back();
-    return envRef(env);
+    if (!store.spare) addEnvironmentBlock(store);
+    spareEnvironment *slot = store.spare;
+    store.spare = slot->next;
+    return envRef(new (slot) environ);
 }
 
 std::optional<double> parseNumber(std::string_view text) {
@@ -944,12 +1057,17 @@ std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
     auto parts = std::make_shared<functionParts>();
     for (const auto &p : params)
         parts->paramNames.push_back(intern(p));
+    std::vector<const nameEntry *> sorted = parts->paramNames;
+    std::sort(sorted.begin(), sorted.end());
+    parts->distinctParams = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     parts->param = std::move(params);
     parts->body = bodyTokens(list, parseList(elementText(slots[1])).tokens);
     return parts;
 }
 
 const functionParts *shapeOf(const listPayload &list) {
+    // told at once for most lists, and for one whose elements changed in place
+    if (list.to - list.from != 2) return nullptr;
     if (!list.shapeKnown) {
         list.func = functionShape(list);
         list.shapeKnown = true;
@@ -1304,8 +1422,7 @@ value parseFunc(std::string_view text, const envRef &env) {
     return val;
 }
 
-value toValue(value val, const envRef &env) {
-    if (val.tp() != valueType::typeUnknown) return val;
+value detail::convertedValue(value val, const envRef &env) {
     if (const listPayload *list = val.listPart()) {
         if (shapeOf(*list)) return capture(*list, env);
         return value::ofPayload(valueType::typeList, list);

@@ -64,12 +64,19 @@ inline std::uint64_t wakeEpoch = 0;
 struct environ;
 using envRef = ref<environ>;
 
+// Memory for payloads. A block freed is kept for the next payload of its size, as words and lists
+// are made and freed at every level of a first/butfirst recursion.
+[[nodiscard]] void *payloadBlock(std::size_t size);
+void freePayloadBlock(void *block, std::size_t size) noexcept;
+
 // The heavy part of a word, an unconverted text or a list; never changed once shared. It has no
 // virtual destructor, which would cost every payload a pointer: its kind says what to free.
 struct payload : counted {
     enum class kind : std::uint8_t { text, list };
     explicit payload(kind k) : is(k) {}
     const kind is;
+    static void *operator new(std::size_t size) { return payloadBlock(size); }
+    static void operator delete(void *block, std::size_t size) { freePayloadBlock(block, size); }
 };
 [[gnu::noinline]] void dropRef(const payload *p);
 
@@ -133,6 +140,7 @@ void dropRef(elementRun *run);
 struct functionParts {
     std::vector<std::string> param;
     std::vector<const nameEntry *> paramNames; // the same, interned
+    bool distinctParams = false;               // no name among them twice
     tokensRef body;                            // tokens of the body, its outer brackets included
 };
 
@@ -250,16 +258,31 @@ struct binding {
     value val;
 };
 
+// The bindings of a list past its inline ones.
+using overflowBindings = std::vector<binding>;
+// An empty overflow, one that a list let go of when there is one: it keeps its room, so a call
+// whose environment holds more names than fit inline allocates nothing of its own.
+[[nodiscard]] std::unique_ptr<overflowBindings> spareOverflow();
+// Empties an overflow a list lets go of and keeps it for spareOverflow.
+void keepOverflow(std::unique_ptr<overflowBindings> rest);
+
 // Bindings in the order they were made. The first four live inside the list, their names kept by
 // number apart from their values, so a call's local environment, which holds the function's own
-// name and up to three parameters, needs no allocation of its own and few bytes: a deep recursion
-// holds one on every level.
+// name and up to three parameters, needs no overflow and few bytes: a deep recursion holds one
+// on every level.
 class bindingList {
   public:
     bindingList() { inlineIds_.fill(noName); }
     bindingList(const bindingList &other)
-        : inlineValues_(other.inlineValues_), inlineIds_(other.inlineIds_),
-          rest_(other.rest_ ? std::make_unique<std::vector<binding>>(*other.rest_) : nullptr) {}
+        : inlineValues_(other.inlineValues_), inlineIds_(other.inlineIds_) {
+        if (other.rest_) {
+            rest_ = spareOverflow();
+            *rest_ = *other.rest_;
+        }
+    }
+    ~bindingList() {
+        if (rest_) keepOverflow(std::move(rest_));
+    }
     bindingList &operator=(const bindingList &other) {
         bindingList copied(other);
         std::swap(inlineValues_, copied.inlineValues_);
@@ -316,55 +339,72 @@ class bindingList {
                 return true;
             }
         }
-        if (value *bound = find(name)) {
-            *bound = std::move(val);
-            return true;
+        // every inline slot is in use
+        if (rest_) {
+            for (binding &b : *rest_)
+                if (b.name == name) {
+                    b.val = std::move(val);
+                    return true;
+                }
         }
-        if (size() >= most) return false;
-        push_back(name, std::move(val));
+        if ((rest_ ? inlineSize + rest_->size() : inlineSize) >= most) return false;
+        if (!rest_) rest_ = spareOverflow();
+        rest_->push_back({name, std::move(val)});
         return true;
     }
-    void push_back(const nameEntry *name, value val) {
-        if (!rest_) {
-            std::size_t k = inlineCount();
-            if (k < inlineSize) {
-                inlineIds_[k] = name->id;
-                inlineValues_[k] = std::move(val);
-                return;
-            }
-            rest_ = std::make_unique<std::vector<binding>>();
+    void push_back(const nameEntry *name, value val) { pushAt(size(), name, std::move(val)); }
+    // The same as push_back when the list holds k bindings.
+    void pushAt(std::size_t k, const nameEntry *name, value &&val) {
+        if (k < inlineSize) {
+            inlineIds_[k] = name->id;
+            inlineValues_[k] = std::move(val);
+            return;
         }
+        if (!rest_) rest_ = spareOverflow();
         rest_->push_back({name, std::move(val)});
     }
     // Removes binding k; those after it move up one place.
     void erase(std::size_t k) {
         std::size_t n = size();
-        for (std::size_t i = k; i + 1 < n; ++i) {
-            valueAt(i) = std::move(valueAt(i + 1));
-            if (i < inlineSize)
-                inlineIds_[i] = i + 1 < inlineSize ? inlineIds_[i + 1] : (*rest_)[0].name->id;
-            else
-                (*rest_)[i - inlineSize].name = (*rest_)[i + 1 - inlineSize].name;
-        }
+        moveToEnd(k);
         if (n > inlineSize) {
             rest_->pop_back();
-            if (rest_->empty()) rest_.reset();
+            if (rest_->empty()) keepOverflow(std::move(rest_));
         } else {
             inlineIds_[n - 1] = noName;
             inlineValues_[n - 1] = value();
         }
+    }
+    // Makes binding k the last one; those after it move up one place.
+    void moveToEnd(std::size_t k) {
+        std::size_t last = size() - 1;
+        if (k == last) return;
+        const nameEntry *name = nameAt(k);
+        value val = std::move(valueAt(k));
+        for (std::size_t i = k; i < last; ++i) {
+            valueAt(i) = std::move(valueAt(i + 1));
+            setNameAt(i, nameAt(i + 1));
+        }
+        valueAt(last) = std::move(val);
+        setNameAt(last, name);
     }
     void clear() {
         for (std::size_t k = 0; k < inlineSize && inlineIds_[k] != noName; ++k) {
             inlineIds_[k] = noName;
             inlineValues_[k] = value();
         }
-        rest_.reset();
+        if (rest_) keepOverflow(std::move(rest_));
     }
 
   private:
     static constexpr std::size_t inlineSize = 4;
     static constexpr std::uint32_t noName = UINT32_MAX; // an inline slot not in use
+    void setNameAt(std::size_t k, const nameEntry *name) {
+        if (k < inlineSize)
+            inlineIds_[k] = name->id;
+        else
+            (*rest_)[k - inlineSize].name = name;
+    }
     [[nodiscard]] std::size_t inlineCount() const {
         std::size_t k = 0;
         while (k < inlineSize && inlineIds_[k] != noName)
@@ -374,7 +414,7 @@ class bindingList {
     std::array<value, inlineSize> inlineValues_;
     std::array<std::uint32_t, inlineSize> inlineIds_; // the numbers of their names
     // past the inline ones, which are then all in use; null when there are none, as in most lists
-    std::unique_ptr<std::vector<binding>> rest_;
+    std::unique_ptr<overflowBindings> rest_;
 };
 
 // Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
@@ -414,8 +454,16 @@ struct environ : counted {
         if (name->setAside) return set(name, std::move(val));
         items_.push_back(name, std::move(val));
     }
+    // The same as setFirst of name, then set of each parameter to its argument, when the
+    // parameters are distinct and none is name, as a call binds them: no binding needs a search.
+    void setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
+                 std::span<value> args);
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
+    // Makes the binding of name the last one made, as taking it and binding it again would, and
+    // gives its value to change in place; null when there is none, or when the environment is
+    // long, where take and set serve.
+    value *moveToEnd(const nameEntry *name);
     // Removes every binding (erall).
     void clear();
     // The same for an environment that no chain holds, which no pass can be waiting on.
@@ -660,6 +708,10 @@ namespace detail {
 [[nodiscard]] inline std::span<const nameEntry *const> toParamNames(const value &func) {
     return func.listPart()->func->paramNames;
 }
+// Whether no parameter name of a function value comes twice.
+[[nodiscard]] inline bool hasDistinctParams(const value &func) {
+    return func.listPart()->func->distinctParams;
+}
 [[nodiscard]] inline const tokensRef &toBody(const value &func) {
     return func.listPart()->func->body;
 }
@@ -671,8 +723,15 @@ namespace detail {
 // per token of the text, say where its tokens were read.
 [[nodiscard]] value listLiteral(std::string_view text, std::vector<textOffset> offsets = {},
                                 sourceRef source = {});
-// Gives an unconverted value its type; a list of function shape captures a copy of env.
-[[nodiscard]] value toValue(value val, const envRef &env);
+namespace detail {
+[[nodiscard]] value convertedValue(value val, const envRef &env);
+} // namespace detail
+// Gives an unconverted value its type; a list of function shape captures a copy of env. Inlined
+// for a value that has its type already, as most have.
+[[nodiscard]] inline value toValue(value val, const envRef &env) {
+    if (val.tp() != valueType::typeUnknown) return val;
+    return detail::convertedValue(std::move(val), env);
+}
 // The element text of a value.
 [[nodiscard]] std::string toString(const value &val);
 // A list text as a list value, or as a function value capturing a copy of env.

@@ -130,4 +130,37 @@ TEST(environment, wakesWaitingNamesOnlyWhenTheyMayBecomeCallable) {
     }
 }
 
+// A call's bindings made without searching come out as set would make them: in order, past the
+// inline ones and past the list into the map, and a waiting parameter bound to a function moves
+// the epoch.
+TEST(environment, bindsCallsAsSetWould) {
+    const quill::nameEntry *self = quill::intern("self");
+    const quill::nameEntry *waiting = quill::intern("waiting");
+    for (int count : {0, 3, 4, 15, 16, 20}) {
+        std::vector<const quill::nameEntry *> params;
+        std::vector<quill::value> args;
+        std::vector<std::string> expected{"self"};
+        for (int k = 0; k < count; ++k) {
+            params.push_back(quill::intern(nameOf(k)));
+            args.push_back(numberValue(k));
+            expected.push_back(nameOf(k));
+        }
+        envRef env = quill::newEnvironment();
+        quill::value func = quill::parseFunc("[ [ ] [ ] ]", env);
+        if (count > 0) {
+            params.back() = waiting;
+            args.back() = func;
+            expected.back() = "waiting";
+        }
+        quill::noteSetAside(waiting, true);
+        std::uint64_t epoch = quill::wakeEpoch();
+        env->setCall(self, func, params, args);
+        quill::noteSetAside(waiting, false);
+        EXPECT_EQ(quill::wakeEpoch(), epoch + (count > 0 ? 1 : 0)) << count;
+        EXPECT_EQ(namesOf(*env), expected) << count;
+        for (int k = 0; k + 1 < count; ++k)
+            EXPECT_EQ(quill::toNumber(*env->find(nameOf(k))), k) << count;
+    }
+}
+
 } // namespace
