@@ -792,7 +792,7 @@ class machine final : public session {
             value result = items_.size() > f.itemBase ? std::move(items_.back()) : emptyListValue();
             if (result.tp() == valueType::typeUnknown) result = frameResult(f, std::move(result));
             bool returned = f.returned, passesFlag = f.passesFlag;
-            items_.resize(f.itemBase);
+            dropItemsTo(f.itemBase);
             names_.resize(f.nameBase);
             dropAside(f.asideBase);
             for (envRef &env : f.chain)
@@ -876,7 +876,7 @@ class machine final : public session {
     void dropEarlierResults(const frame &f) {
         if (items_.size() > f.itemBase && names_.size() == f.nameBase &&
             aside_.size() == f.asideBase)
-            items_.resize(f.itemBase);
+            dropItemsTo(f.itemBase);
     }
 
     // How many tokens the argument at position at of a list frame spans when it can be evaluated
@@ -1033,7 +1033,7 @@ class machine final : public session {
         } else {
             result = op.fn(opContext{args, noSource_, f.chain, f.returned, *this, nested_});
         }
-        items_.resize(first);
+        dropItemsTo(first);
         items_.emplace_back();
         if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
             // the pass that reduced it goes on below it, and the next pass offers it to the
@@ -1478,8 +1478,14 @@ class machine final : public session {
                 --keep;
             dropAside(keep);
         }
-        if (items_.size() > i + 1)
-            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i + 1), items_.end());
+        dropItemsTo(i + 1);
+    }
+
+    // Lets the items from position n up go. They are few, and popping them costs less than the
+    // call of resize's general code.
+    [[gnu::always_inline]] void dropItemsTo(std::size_t n) {
+        while (items_.size() > n)
+            items_.pop_back();
     }
 
     void dropAside(std::size_t keep) {
@@ -1625,7 +1631,7 @@ class machine final : public session {
         if (tail) {
             // the callee runs in the caller's frame, whose result it then gives; still a
             // nested run for the depth limit
-            items_.resize(caller.itemBase);
+            dropItemsTo(caller.itemBase);
             names_.resize(caller.nameBase);
             caller.tailCalled = true;
             ++caller.tails;
@@ -1798,7 +1804,7 @@ class machine final : public session {
 
     [[gnu::noinline]] void keepTop(frame &f) {
         items_[f.itemBase] = std::move(items_.back());
-        items_.resize(f.itemBase + 1);
+        dropItemsTo(f.itemBase + 1);
     }
 
     // Where the token that the item at position k of f came from was read, when that is known:
