@@ -699,6 +699,67 @@ struct frame {
 // a deep recursion holds one per level
 static_assert(sizeof(frame) <= 96);
 
+// The stack of items the frames share: a vector's storage whose pushes and pops are always
+// inlined, as the loop pushes and pops on every step. It is reserved large up front, so
+// growing is the rare case, out of line.
+class itemStack {
+  public:
+    itemStack() = default;
+    itemStack(const itemStack &) = delete;
+    itemStack &operator=(const itemStack &) = delete;
+    ~itemStack() {
+        while (top_ != base_)
+            pop_back();
+        ::operator delete(base_);
+    }
+
+    void reserve(std::size_t n) {
+        if (n > capacity()) moveTo(n);
+    }
+    [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(top_ - base_); }
+    [[nodiscard]] value *data() { return base_; }
+    value &operator[](std::size_t k) { return base_[k]; }
+    const value &operator[](std::size_t k) const { return base_[k]; }
+    value &back() { return top_[-1]; }
+
+    template <typename... arguments>
+    [[gnu::always_inline]] value &emplace_back(arguments &&...args) {
+        if (top_ == limit_) [[unlikely]]
+            grow();
+        return *new (top_++) value(std::forward<arguments>(args)...);
+    }
+    [[gnu::always_inline]] void push_back(value item) { emplace_back(std::move(item)); }
+    [[gnu::always_inline]] void pop_back() { (--top_)->~value(); }
+
+    // Puts item at position k, moving those from k up one place.
+    void insert(std::size_t k, value item) {
+        emplace_back();
+        for (std::size_t at = size() - 1; at > k; --at)
+            base_[at] = std::move(base_[at - 1]);
+        base_[k] = std::move(item);
+    }
+
+  private:
+    [[nodiscard]] std::size_t capacity() const { return static_cast<std::size_t>(limit_ - base_); }
+    [[gnu::noinline]] void grow() { moveTo(std::max<std::size_t>(64, 2 * capacity())); }
+    void moveTo(std::size_t n) {
+        auto *fresh = static_cast<value *>(::operator new(n * sizeof(value)));
+        std::size_t count = size();
+        for (std::size_t k = 0; k < count; ++k) {
+            new (fresh + k) value(std::move(base_[k]));
+            base_[k].~value();
+        }
+        ::operator delete(base_);
+        base_ = fresh;
+        top_ = fresh + count;
+        limit_ = fresh + n;
+    }
+
+    value *base_ = nullptr;
+    value *top_ = nullptr;
+    value *limit_ = nullptr;
+};
+
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share.
 class machine final : public session {
@@ -1107,14 +1168,13 @@ class machine final : public session {
         }
         std::size_t base = items_.size() - held;
         for (const opened &o : waiting) {
-            auto at = static_cast<std::ptrdiff_t>(base + o.offset);
+            std::size_t at = base + o.offset;
             // the operations below it have taken their places, so a call's is here now
             if (o.step->row == plainName)
-                items_[base + o.offset] = o.step->c->item;
+                items_[at] = o.step->c->item;
             else
-                items_.insert(items_.begin() + at, o.step->c->item);
-            names_.push_back(
-                {static_cast<std::uint32_t>(base + o.offset), o.step->row, o.step->c->name});
+                items_.insert(at, o.step->c->item);
+            names_.push_back({static_cast<std::uint32_t>(at), o.step->row, o.step->c->name});
         }
         f.pos = (done - 1)->next;
     }
@@ -1934,7 +1994,7 @@ class machine final : public session {
 #else
     static constexpr std::size_t reservedItems = std::size_t{1} << 22;
 #endif
-    std::vector<value> items_;
+    itemStack items_;
     // where the items of stream frames that can be shown were read, by position
     std::vector<textOffset> streamOffsets_;
     std::vector<namedItem> names_; // by position, lowest first
