@@ -1405,12 +1405,12 @@ class machine final : public session {
         return value();
     }
 
-    value argumentOf(const place &at, const expression::argument &arg) {
+    [[gnu::always_inline]] value argumentOf(const place &at, const expression::argument &arg) {
         if (!arg.leaf) return evaluate(at, *arg.inner);
         return leafOf(at, *arg.leaf, arg.at);
     }
 
-    value leafOf(const place &at, const cell &c, std::size_t pos) {
+    [[gnu::always_inline]] value leafOf(const place &at, const cell &c, std::size_t pos) {
         switch (c.kind) {
         case cellKind::colonName:
             if (const value *found = findBinding(c.name, at.chain)) return *found;
