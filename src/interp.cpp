@@ -1248,7 +1248,7 @@ class machine final : public session {
         }
     }
 
-    [[gnu::noinline]] value evaluateAny(const place &at, const expression &e) {
+    value evaluateAny(const place &at, const expression &e) {
         switch (e.args.size()) {
         case 0:
             return evaluateWith(at, e, std::make_index_sequence<0>{});
