@@ -494,6 +494,82 @@ lookup getValue(const value &target, const envs &chain) {
     return lookupThrough(*path, chain);
 }
 
+namespace {
+
+// The integer an index term reads as when it is digits or a name bound to an integral number.
+bool termInPlace(const pathTerm &term, const envs &chain, std::int64_t &out) {
+    if (term.is == pathTerm::kind::number) {
+        out = term.number;
+        return true;
+    }
+    if (term.is != pathTerm::kind::name) return false;
+    const value *found = findBinding(term.name, chain);
+    if (!found || found->tp() != valueType::typeNumber) return false;
+    // within this range an integral double converts exactly
+    double num = found->num();
+    if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return false;
+    out = static_cast<std::int64_t>(num);
+    return static_cast<double>(out) == num;
+}
+
+} // namespace
+
+const value *elementInPlace(const value &target, const envs &chain) {
+    const textPayload *text = target.textPart();
+    if (!text || !text->path || text->path->groups.empty()) return nullptr;
+    const namePath &path = *text->path;
+    const value *element = findBinding(path.name, chain);
+    if (!element) return nullptr;
+    for (const pathGroup &group : path.groups) {
+        std::int64_t k = 0;
+        if (group.range || element->tp() != valueType::typeList ||
+            !termInPlace(group.left, chain, k))
+            return nullptr;
+        auto elements = toElements(*element);
+        if (k < 0 || static_cast<std::uint64_t>(k) >= elements.size()) return nullptr;
+        element = &elements[static_cast<std::size_t>(k)];
+    }
+    bool asItIs = element->tp() == valueType::typeNumber || element->tp() == valueType::typeWord;
+    return asItIs ? element : nullptr;
+}
+
+namespace {
+
+// What assignThrough does with a number put into a list bound in entry 0 through one index term
+// that is not the name itself, with the checks it makes first. Nothing (a value of no type) when
+// any other case, or a failed check, leaves the assignment to it.
+value numberPutInPlace(const namePath &path, const value &val, const envs &chain) {
+    if (path.reserved || path.groups.size() != 1 || path.groups[0].range ||
+        val.tp() != valueType::typeNumber)
+        return {};
+    const pathTerm &term = path.groups[0].left;
+    environ &current = *chain[0];
+    const value *old = current.find(path.name);
+    std::int64_t k = 0;
+    if (!old || !old->listPart() || term.name == path.name || !termInPlace(term, chain, k) ||
+        k < 0 || static_cast<std::uint64_t>(k) >= toElements(*old).size())
+        return {};
+    value *bound = current.moveToEnd(path.name);
+    if (!bound) return {};
+    std::array<std::size_t, 1> position{static_cast<std::size_t>(k)};
+    return replacedWhereBound(current, path.name, *bound, position, val, chain);
+}
+
+} // namespace
+
+value assignAtOnce(const value &target, value val, const envs &chain) {
+    if (const textPayload *text = target.textPart(); text && text->path) {
+        const namePath &path = *text->path;
+        if (!path.reserved && path.groups.empty() && val.tp() != valueType::typeUnknown) {
+            chain[0]->set(path.name, val);
+            return val;
+        }
+        value changed = numberPutInPlace(path, val, chain);
+        if (changed.tp() != valueType::typeUnknown) return changed;
+    }
+    return raiseIfFailed(setValue(target, std::move(val), chain));
+}
+
 lookup setValue(std::string_view text, value val, const envs &chain) {
     return setValue(rawValue(std::string(text)), std::move(val), chain);
 }
@@ -518,7 +594,7 @@ std::string assign(std::string_view listText, std::span<const std::string> index
 }
 
 value opMake(const opContext &ctx) {
-    return raiseIfFailed(setValue(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain));
+    return assignAtOnce(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain);
 }
 
 value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }

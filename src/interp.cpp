@@ -182,6 +182,8 @@ struct cell {
     // an operation, a name, or a text that fails when converted: an error or a warning may
     // show where it was read
     bool shown = false;
+    // colon: one colon before a name with index path, whose element may be read in place
+    bool indexed = false;
     std::int16_t row = notName;      // named: the reserved row, or plainName
     const nameEntry *name = nullptr; // named, colonName: the name
     value item; // named, item: what is pushed; colon: the word its first lookup reads
@@ -215,10 +217,12 @@ cell decode(std::string_view token) {
         // a name that reads as a number (:inf) is no name
         bool plain = isBareName(rest) && !parseNumber(rest);
         c.kind = plain ? cellKind::colonName : cellKind::colon;
-        if (plain)
+        if (plain) {
             c.name = intern(rest);
-        else
+        } else {
             c.item = firstLookupOf(token);
+            c.indexed = !rest.starts_with(':') && isNameWithIndex(c.item);
+        }
         return c;
     }
     if (token[0] == '[') {
@@ -1306,6 +1310,8 @@ class machine final : public session {
             found = &c.item;
         else if (c.kind == cellKind::colonName)
             found = findBinding(c.name, at.chain);
+        else if (c.indexed)
+            found = elementInPlace(c.item, at.chain);
         if (!found || found->tp() != valueType::typeNumber) return false;
         out = found->num();
         return true;
@@ -1416,6 +1422,8 @@ class machine final : public session {
             if (const value *found = findBinding(c.name, at.chain)) return *found;
             return lookupAt(at, c, pos);
         case cellKind::colon:
+            if (c.indexed)
+                if (const value *found = elementInPlace(c.item, at.chain)) return *found;
             return lookupAt(at, c, pos);
         case cellKind::literal:
             return c.literal;
@@ -1457,6 +1465,11 @@ class machine final : public session {
             items_.push_back(colonLookup(f.chain, c, token)); // gives the lookup's error
             return;
         case cellKind::colon:
+            if (c.indexed)
+                if (const value *found = elementInPlace(c.item, f.chain)) {
+                    items_.push_back(*found);
+                    return;
+                }
             items_.push_back(colonLookup(f.chain, c, token));
             return;
         case cellKind::literal:
