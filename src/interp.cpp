@@ -151,6 +151,8 @@ struct expression {
     bool returns = false;
     // an if whose branches are both plain list literals: only the chosen one matters
     bool choosesLiteral = false;
+    // a make whose name is a word among the tokens
+    bool makesWord = false;
     std::vector<argument> args;
 };
 
@@ -263,6 +265,7 @@ struct decodedTokens {
         leaf,
         expression,
         returnedLeaf, // an expression that returns a leaf: the commonest branch of all
+        statements,   // statements that each give a value of their own (givesItsOwnValue)
     } whole = shape::frame;
 };
 
@@ -458,6 +461,9 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
                arg.leaf->literal.tp() == valueType::typeList;
     };
     e->choosesLiteral = op.fn == opIf && plainLiteral(e->args[1]) && plainLiteral(e->args[2]);
+    const cell *name = e->args.empty() ? nullptr : e->args[0].leaf;
+    e->makesWord = op.fn == opMake && name && name->kind == cellKind::item &&
+                   name->item.tp() == valueType::typeWord;
     next = pos;
     return e;
 }
@@ -611,6 +617,29 @@ class programBuilder {
     bool calls_ = false;
 };
 
+// An expression that, as a statement, gives a value with its type: the next statement of a frame
+// would let it go at once, with no name waiting to take it as an argument.
+bool givesItsOwnValue(const expression &e) {
+    handler fn = reserved[static_cast<std::size_t>(e.row)].fn;
+    return !e.returns && (fn == opMake || fn == opPrint);
+}
+
+// Whether the tokens between the outer brackets are two or more such statements.
+bool isStatementSequence(const std::vector<cell> &cells, std::size_t end) {
+    std::size_t count = 0;
+    for (std::size_t k = 1; k < end;) {
+        const cell &c = cells[k];
+        if (c.kind == cellKind::skip) {
+            ++k;
+            continue;
+        }
+        if (!c.expr || !givesItsOwnValue(*c.expr)) return false;
+        k += c.exprExtent;
+        ++count;
+    }
+    return count >= 2;
+}
+
 // Decodes the tokens of a list the first time it runs, in chain: the functions its names stand
 // for there give the arities its programs are compiled with.
 [[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
@@ -649,6 +678,8 @@ class programBuilder {
                (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
                 cells[1].kind == cellKind::colon)) {
         decoded->whole = shape::leaf;
+    } else if (isStatementSequence(cells, end)) {
+        decoded->whole = shape::statements;
     }
     tokens.decoded = std::move(decoded);
 }
@@ -1245,11 +1276,21 @@ class machine final : public session {
             numberOf(at, e.args[1], b))
             return onNumbers(e.fast, a, b);
         try {
-            return evaluateAny(at, e);
+            return e.makesWord ? makeWord(at, e) : evaluateAny(at, e);
         } catch (error &err) {
             placeError(err, tokenLocation(at.list, e.at));
             throw;
         }
+    }
+
+    // What evaluateAny does with such a make: its name needs no conversion.
+    value makeWord(const place &at, const expression &e) {
+        value val = argumentOf(at, e.args[1]);
+        if (val.tp() == valueType::typeUnknown)
+            val = convertArgument(at, e.args[1], std::move(val));
+        // held here as well as by its cell, the name keeps the path that assignment decodes
+        value name = e.args[0].leaf->item;
+        return assignAtOnce(name, std::move(val), at.chain);
     }
 
     value evaluateAny(const place &at, const expression &e) {
@@ -1627,9 +1668,28 @@ class machine final : public session {
             result = evaluate(at, *code.cells[1].expr);
         else if (code.whole == shape::returnedLeaf)
             return returnedLeaf(at, code.cells[1].expr->args[0]);
+        else if (code.whole == shape::statements)
+            return statementsInPlace(at, code);
         else
             result = leafOf(at, code.cells[1], 1);
         if (result.tp() == valueType::typeUnknown) result = toValue(std::move(result), chain[0]);
+        return result;
+    }
+
+    // What a frame would give for a sequence of statements: their values in turn, each let go
+    // when the next one is there, and the last one kept.
+    value statementsInPlace(const place &at, const decodedTokens &code) {
+        value result;
+        for (std::size_t k = 1, end = code.cells.size() - 1; k < end;) {
+            const cell &c = code.cells[k];
+            if (c.kind == cellKind::skip) {
+                ++k;
+                continue;
+            }
+            result = value();
+            result = evaluate(at, *c.expr);
+            k += c.exprExtent;
+        }
         return result;
     }
 
