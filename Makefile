@@ -11,7 +11,13 @@ WERROR ?= OFF
 PREFIX ?= /usr/local
 DESTDIR ?=
 
+# ON: an optimised build is compiled with a profile of small benchmark runs (bench/train.sh),
+# which an instrumented build in $(BUILD)/instrumented records first; GCC only
+PGO ?= $(if $(filter Debug,$(BUILD_TYPE)),OFF,ON)
+PROFILE_DIR = $(abspath $(BUILD))/profile
+
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILL_WERROR=$(WERROR) \
+    -DQUILL_PROFILE=$(if $(filter ON,$(PGO)),use,off) -DQUILL_PROFILE_DIR=$(PROFILE_DIR) \
     $(CMAKE_FLAGS)
 
 FUZZ_SECONDS ?= 300
@@ -24,19 +30,29 @@ TIMEOUT ?= 60
 MEMLIMIT ?= 8192
 QUILL ?= $(BUILD)/quill
 
-.PHONY: all build run test install bench fuzz-build fuzz clean
+.PHONY: all build profile run test install bench fuzz-build fuzz clean
 
 all: build
 
-build:
+build: profile
 	$(CONFIGURE) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Records the profile afresh, so that it matches the sources the build compiles.
+profile:
+ifeq ($(PGO),ON)
+	cmake -S . -B $(BUILD)/instrumented -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILL_PROFILE=generate \
+	    -DQUILL_PROFILE_DIR=$(PROFILE_DIR) $(CMAKE_FLAGS) > /dev/null
+	cmake --build $(BUILD)/instrumented -j $(JOBS) --target quill
+	rm -rf $(PROFILE_DIR)
+	bench/train.sh $(abspath $(BUILD))/instrumented/quill
+endif
 
 run: build
 	$(BUILD)/quill examples/tour.quill
 
 # The tests stay configured in $(BUILD) afterwards, so a later `make` builds them too.
-test:
+test: profile
 	$(CONFIGURE) -DQUILL_TESTS=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
