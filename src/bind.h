@@ -44,12 +44,12 @@ struct nameWithIndex {
 // keep its decoded path on the value's payload when something else holds it too.
 lookup getValue(std::string_view text, const envs &chain);
 lookup getValue(const value &target, const envs &chain);
-lookup setValue(std::string_view text, value val, const envs &chain);
 // The element that getValue of target reads when target names a list through an index path of
 // single terms and the element is a number or a word: found in place, without a copy. Null in
 // every other case, where getValue gives the value or the error. The path is the one a getValue
 // of target decoded and kept.
 [[nodiscard]] const value *elementInPlace(const value &target, const envs &chain);
+lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
 // What make does: setValue of target, whose errors are raised; an assignment of a typed value to
 // a plain name, or of a number into a list through one index term, without its general path.
