@@ -329,6 +329,36 @@ constexpr std::size_t blocksKept = 4096;
 #endif
 std::array<blockShelf, 16> shelves; // blocks of up to 15 words
 
+// Blocks of up to this many words, a list slice's size, are cut from slabs: an allocation of its
+// own would cost a slice half its size again, and one is made at every level of a
+// first/butfirst recursion. As with environments, such blocks stay allocated once cut, and their
+// shelves keep every one freed.
+constexpr std::size_t slabWords = blocksKept > 0 ? 4 : 0;
+constexpr std::size_t slabBytes = std::size_t{64} << 10;
+
+struct slabCursor {
+    std::byte *next = nullptr, *end = nullptr; // the bytes of the last slab not yet cut
+};
+std::array<slabCursor, slabWords + 1> slabCursors; // by block size in words
+
+// out of the way of payloadBlock, as a slab serves thousands of blocks
+[[gnu::noinline]] void addSlab(slabCursor &cursor) {
+    // never destroyed, as the blocks cut from the slabs may be freed while the process exits
+    static auto *slabs = new std::vector<std::unique_ptr<std::byte[]>>;
+    auto &slab = slabs->emplace_back(std::make_unique_for_overwrite<std::byte[]>(slabBytes));
+    cursor.next = slab.get();
+    cursor.end = slab.get() + slabBytes;
+}
+
+void *cutFromSlab(std::size_t words) {
+    slabCursor &cursor = slabCursors[words];
+    std::size_t bytes = words * sizeof(void *);
+    if (static_cast<std::size_t>(cursor.end - cursor.next) < bytes) addSlab(cursor);
+    void *block = cursor.next;
+    cursor.next += bytes;
+    return block;
+}
+
 } // namespace
 
 void *payloadBlock(std::size_t size) {
@@ -336,7 +366,10 @@ void *payloadBlock(std::size_t size) {
     std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
     if (words >= shelves.size()) return ::operator new(size);
     blockShelf &shelf = shelves[words];
-    if (!shelf.first) return ::operator new(words * sizeof(void *));
+    if (!shelf.first) {
+        if (words <= slabWords) return cutFromSlab(words);
+        return ::operator new(words * sizeof(void *));
+    }
     freedBlock *block = shelf.first;
     shelf.first = block->next;
     --shelf.count;
@@ -347,7 +380,7 @@ void freePayloadBlock(void *block, std::size_t size) noexcept {
     std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
     if (words >= shelves.size()) return ::operator delete(block);
     blockShelf &shelf = shelves[words];
-    if (shelf.count == blocksKept) return ::operator delete(block);
+    if (shelf.count == blocksKept && words > slabWords) return ::operator delete(block);
     shelf.first = new (block) freedBlock{shelf.first};
     ++shelf.count;
 }
