@@ -454,7 +454,9 @@ std::string_view value::word() const {
     return {};
 }
 
-environ::environ(std::size_t slots) : slots_(static_cast<std::uint8_t>(slots)) {
+environ::environ(std::size_t slots)
+    : slots_(static_cast<std::uint8_t>(slots)),
+      valuesAt_(static_cast<std::uint8_t>(valuesOffset(slots))) {
     static_assert(scannedIds == 2);
     slotIds()[0] = slotIds()[1] = noName;
 }
@@ -477,10 +479,7 @@ spilledBindings &environ::spill() {
     return *spill_;
 }
 
-const value *environ::findPastScanned(const nameEntry *name) const {
-    for (std::size_t k = scannedIds; k < used_; ++k)
-        if (slotIds()[k] == name->id) return slotValues() + k;
-    if (!spill_) return nullptr;
+const value *environ::findSpilled(const nameEntry *name) const {
     if (spill_->isLong) {
         const placedValue *found = spill_->map.find(name);
         return found ? &found->val : nullptr;

@@ -328,9 +328,7 @@ struct environ : counted {
     static constexpr std::size_t mostSlots = 8, defaultSlots = 4;
     // The bytes of an environment with the slots.
     [[nodiscard]] static constexpr std::size_t bytesFor(std::size_t slots) {
-        std::size_t ids = (slots > scannedIds ? slots : scannedIds) * sizeof(std::uint32_t);
-        std::size_t bytes = sizeof(environ) + slots * sizeof(value) + ids;
-        return (bytes + alignof(environ) - 1) / alignof(environ) * alignof(environ);
+        return valuesOffset(slots) + slots * sizeof(value);
     }
     [[nodiscard]] std::size_t slots() const { return slots_; }
 
@@ -339,7 +337,9 @@ struct environ : counted {
         const std::uint32_t *ids = slotIds();
         if (ids[0] == name->id) return slotValues();
         if (ids[1] == name->id) return slotValues() + 1;
-        return slots_ > scannedIds || spill_ ? findPastScanned(name) : nullptr;
+        for (std::size_t k = scannedIds; k < used_; ++k)
+            if (ids[k] == name->id) return slotValues() + k;
+        return spill_ ? findSpilled(name) : nullptr;
     }
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val) {
@@ -395,18 +395,23 @@ struct environ : counted {
     static constexpr std::uint32_t noName = UINT32_MAX;
     static_assert(mostSlots < listedSize);
 
-    // The slots follow the environment's own bytes: first their values, then the numbers of
-    // their names. The slots in use come first, and only they hold a value; the list spills
-    // only once all are in use.
+    // The slots follow the environment's own bytes: first the numbers of their names, where a
+    // lookup finds them without reading how many there are, then their values. The slots in
+    // use come first, and only they hold a value; the list spills only once all are in use.
+    [[nodiscard]] static constexpr std::size_t valuesOffset(std::size_t slots) {
+        std::size_t ids = (slots > scannedIds ? slots : scannedIds) * sizeof(std::uint32_t);
+        return sizeof(environ) + (ids + alignof(value) - 1) / alignof(value) * alignof(value);
+    }
+    [[nodiscard]] const std::uint32_t *slotIds() const {
+        return reinterpret_cast<const std::uint32_t *>(reinterpret_cast<const std::byte *>(this) +
+                                                       sizeof(environ));
+    }
     [[nodiscard]] const value *slotValues() const {
         return reinterpret_cast<const value *>(reinterpret_cast<const std::byte *>(this) +
-                                               sizeof(environ));
+                                               valuesAt_);
     }
     [[nodiscard]] value *slotValues() {
         return const_cast<value *>(std::as_const(*this).slotValues());
-    }
-    [[nodiscard]] const std::uint32_t *slotIds() const {
-        return reinterpret_cast<const std::uint32_t *>(slotValues() + slots_);
     }
     [[nodiscard]] std::uint32_t *slotIds() {
         return const_cast<std::uint32_t *>(std::as_const(*this).slotIds());
@@ -459,9 +464,8 @@ struct environ : counted {
     void eraseAt(std::size_t k);
     void moveToEndAt(std::size_t k);
     [[nodiscard]] spilledBindings &spill();
-    // The binding of name in the slots past the scanned ones or among those spilled; never
-    // inlined, so the scan of the first slots stays as small as it is.
-    [[nodiscard, gnu::noinline]] const value *findPastScanned(const nameEntry *name) const;
+    // never inlined, so the scan of the slots stays as small as it is
+    [[nodiscard, gnu::noinline]] const value *findSpilled(const nameEntry *name) const;
     void setAnyway(const nameEntry *name, value val);
     void moveListToMap();
     // The map's bindings sorted by place: only save and poall walk an environment, so they pay
@@ -470,6 +474,7 @@ struct environ : counted {
 
     std::uint8_t slots_;
     std::uint8_t used_ = 0; // the slots in use
+    std::uint8_t valuesAt_; // valuesOffset(slots_), kept for the lookups
     spillRef spill_;        // null while every binding fits in the slots, as in most environments
 };
 static_assert(sizeof(environ) % alignof(value) == 0 && alignof(environ) >= alignof(value));
