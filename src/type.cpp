@@ -1179,16 +1179,22 @@ tokensRef bodyTokens(const listPayload &list, std::vector<std::string> tokens) {
 // name that a make in the body binds as a quoted name. A name made any other way spills past
 // the slots, which costs only time.
 std::size_t callSlotsOf(std::span<const nameEntry *const> sortedParams, const tokenList &body) {
-    std::vector<const nameEntry *> names(sortedParams.begin(), sortedParams.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::size_t slots = 1;
+    for (std::size_t k = 0; k < sortedParams.size(); ++k)
+        if (k == 0 || sortedParams[k] != sortedParams[k - 1]) ++slots;
+    std::vector<const nameEntry *> made; // allocated only when the body makes a name
     const std::vector<std::string> &tokens = body.tokens;
     for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
-        std::string_view made = tokens[k + 1];
-        if (tokens[k] != "make" || !made.starts_with('"') || !isBareName(made.substr(1))) continue;
-        const nameEntry *name = intern(made.substr(1));
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        std::string_view target = tokens[k + 1];
+        if (std::string_view(tokens[k]) != "make" || !target.starts_with('"') ||
+            !isBareName(target.substr(1)))
+            continue;
+        const nameEntry *name = intern(target.substr(1));
+        if (!std::binary_search(sortedParams.begin(), sortedParams.end(), name) &&
+            std::find(made.begin(), made.end(), name) == made.end())
+            made.push_back(name);
     }
-    return 1 + names.size();
+    return slots + made.size();
 }
 
 // The parameters and body of a list of function shape: two elements that are lists, the first
