@@ -191,23 +191,45 @@ tokensRef shareTokens(std::vector<std::string> tokens) {
     return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr, {}, {}});
 }
 
-// Environments are made a block at a time and kept for the next call when freed, so a call's
-// local environment costs no allocation of its own. Each number of slots has blocks of its own;
-// the most ever in use at once stay allocated. A freed one is linked to the next through its own
-// bytes: a recursion unwinding a million levels needs no list of them beside the blocks.
-constexpr std::size_t environmentsPerBlock = 1024;
+// Blocks cut one after another from slabs that are never freed, for what is made and freed at
+// every level of a deep recursion: each costs no allocation of its own, and only the pages of
+// the blocks cut so far are touched.
+class slabCutter {
+  public:
+    [[nodiscard]] void *cut(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - next_) < bytes) addSlab();
+        void *block = next_;
+        next_ += bytes;
+        return block;
+    }
 
-// The bytes of a freed environment.
+  private:
+    static constexpr std::size_t slabBytes = std::size_t{64} << 10;
+    // out of the way of cut, as a slab serves hundreds of blocks
+    [[gnu::noinline]] void addSlab() {
+        // never destroyed, as the blocks cut from the slabs may be freed while the process exits
+        static auto *slabs = new std::vector<std::unique_ptr<std::byte[]>>;
+        auto &slab = slabs->emplace_back(std::make_unique_for_overwrite<std::byte[]>(slabBytes));
+        next_ = slab.get();
+        end_ = slab.get() + slabBytes;
+    }
+    std::byte *next_ = nullptr, *end_ = nullptr;
+};
+
+// Environments are cut from slabs, one cutter for each number of slots, and kept for the next
+// call when freed, so a call's local environment costs no allocation of its own; the most ever in
+// use at once stay allocated. A freed one is linked to the next through its own bytes: a
+// recursion unwinding a million levels needs no list of them beside the slabs.
 struct spareEnvironment {
     spareEnvironment *next;
 };
 static_assert(sizeof(spareEnvironment) <= environ::bytesFor(0) &&
               alignof(spareEnvironment) <= alignof(environ));
 
+// an environment is made in its bytes when it is handed out, and unmade when freed
 struct environmentStore {
-    // an environment is made in a block's bytes when it is handed out, and unmade when freed
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::array<spareEnvironment *, environ::mostSlots + 1> spare{}; // by number of slots
+    std::array<slabCutter, environ::mostSlots + 1> fresh;
 };
 
 environmentStore &environments() {
@@ -334,30 +356,7 @@ std::array<blockShelf, 16> shelves; // blocks of up to 15 words
 // first/butfirst recursion. As with environments, such blocks stay allocated once cut, and their
 // shelves keep every one freed.
 constexpr std::size_t slabWords = blocksKept > 0 ? 4 : 0;
-constexpr std::size_t slabBytes = std::size_t{64} << 10;
-
-struct slabCursor {
-    std::byte *next = nullptr, *end = nullptr; // the bytes of the last slab not yet cut
-};
-std::array<slabCursor, slabWords + 1> slabCursors; // by block size in words
-
-// out of the way of payloadBlock, as a slab serves thousands of blocks
-[[gnu::noinline]] void addSlab(slabCursor &cursor) {
-    // never destroyed, as the blocks cut from the slabs may be freed while the process exits
-    static auto *slabs = new std::vector<std::unique_ptr<std::byte[]>>;
-    auto &slab = slabs->emplace_back(std::make_unique_for_overwrite<std::byte[]>(slabBytes));
-    cursor.next = slab.get();
-    cursor.end = slab.get() + slabBytes;
-}
-
-void *cutFromSlab(std::size_t words) {
-    slabCursor &cursor = slabCursors[words];
-    std::size_t bytes = words * sizeof(void *);
-    if (static_cast<std::size_t>(cursor.end - cursor.next) < bytes) addSlab(cursor);
-    void *block = cursor.next;
-    cursor.next += bytes;
-    return block;
-}
+std::array<slabCutter, slabWords + 1> slabBlocks; // by block size in words
 
 } // namespace
 
@@ -367,7 +366,7 @@ void *payloadBlock(std::size_t size) {
     if (words >= shelves.size()) return ::operator new(size);
     blockShelf &shelf = shelves[words];
     if (!shelf.first) {
-        if (words <= slabWords) return cutFromSlab(words);
+        if (words <= slabWords) return slabBlocks[words].cut(words * sizeof(void *));
         return ::operator new(words * sizeof(void *));
     }
     freedBlock *block = shelf.first;
@@ -670,28 +669,17 @@ void dropRef(environ *env) {
     freePending(frees);
 }
 
-namespace {
-
-// out of the way of newEnvironment, which runs for every call
-[[gnu::noinline]] void addEnvironmentBlock(environmentStore &store, std::size_t slots) {
-    std::size_t bytes = environ::bytesFor(slots);
-    auto &block = store.blocks.emplace_back(
-        std::make_unique_for_overwrite<std::byte[]>(environmentsPerBlock * bytes));
-    // the first handed out first
-    spareEnvironment *&spare = store.spare[slots];
-    for (std::size_t k = environmentsPerBlock; k-- > 0;)
-        spare = new (&block[k * bytes]) spareEnvironment{spare};
-}
-
-} // namespace
+namespace {} // namespace
 
 envRef newEnvironment(std::size_t slots) {
     slots = std::min(slots, environ::mostSlots);
     environmentStore &store = environments();
-    if (!store.spare[slots]) addEnvironmentBlock(store, slots);
-    spareEnvironment *spare = store.spare[slots];
-    store.spare[slots] = spare->next;
-    return envRef(new (spare) environ(slots));
+    void *bytes = store.spare[slots];
+    if (bytes)
+        store.spare[slots] = store.spare[slots]->next;
+    else
+        bytes = store.fresh[slots].cut(environ::bytesFor(slots));
+    return envRef(new (bytes) environ(slots));
 }
 
 std::optional<double> parseNumber(std::string_view text) {
