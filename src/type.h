@@ -65,7 +65,8 @@ struct environ;
 using envRef = ref<environ>;
 
 // Memory for payloads. A block freed is kept for the next payload of its size, as words and lists
-// are made and freed at every level of a first/butfirst recursion.
+// are made and freed at every level of a first/butfirst recursion; the smallest blocks, those of
+// list slices, are cut from slabs.
 [[nodiscard]] void *payloadBlock(std::size_t size);
 void freePayloadBlock(void *block, std::size_t size) noexcept;
 
@@ -180,10 +181,12 @@ struct listPayload final : payload {
         if (!extras) extras = std::make_unique<listExtras>();
         return *extras;
     }
+    // The function parts; null without function shape, or before it is worked out.
     [[nodiscard]] const functionParts *func() const {
         return extras ? extras->func.get() : nullptr;
     }
 };
+// a slice is made at every level of a first/butfirst recursion
 static_assert(sizeof(listPayload) <= 32);
 
 // One datum of the language: a tag and a number, a boolean or a counted payload, so copies are
