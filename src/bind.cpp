@@ -554,8 +554,7 @@ value numberPutInPlace(const namePath &path, const value &val, const envs &chain
     // held by nothing but its binding, and with nothing worked out from its elements yet, the
     // list takes the number in its slot, which changes neither its shape nor how it nests
     const listPayload *list = bound->listPart();
-    if (list->refs == 1 && list->run->refs == 1 && !list->text && !list->split && !list->func &&
-        !list->env) {
+    if (list->refs == 1 && list->run->refs == 1 && !list->extras) {
         list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
         return *bound;
     }

@@ -45,7 +45,7 @@ void checkStackRoom() {
 }
 
 envRef bindCall(const value &func, const nameEntry *name, std::span<value> args) {
-    envRef local = newEnvironment();
+    envRef local = newEnvironment(toCallSlots(func));
     auto params = toParamNames(func);
     // whether the parameters are distinct is worked out once per function; only the name it is
     // called under can differ from call to call

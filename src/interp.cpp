@@ -1410,7 +1410,7 @@ class machine final : public session {
 
     // The literal an if between two chooses: a comparison of two numbers decides without
     // making a value.
-    const value &chosenLiteral(const place &at, const expression &e) {
+    [[gnu::always_inline]] const value &chosenLiteral(const place &at, const expression &e) {
         const expression::argument &test = e.args[0];
         bool yes = false;
         double a = 0, b = 0;

@@ -191,23 +191,45 @@ tokensRef shareTokens(std::vector<std::string> tokens) {
     return std::make_shared<const tokenList>(tokenList{std::move(tokens), nullptr, {}, {}});
 }
 
-// Environments are made a block at a time and kept for the next call when freed, so a call's
-// local environment costs no allocation of its own. The most ever in use at once stay allocated.
-// A freed one is linked to the next through its own bytes: a recursion unwinding a million levels
-// needs no list of them beside the blocks.
-constexpr std::size_t environmentsPerBlock = 1024;
+// Blocks cut one after another from slabs that are never freed, for what is made and freed at
+// every level of a deep recursion: each costs no allocation of its own, and only the pages of
+// the blocks cut so far are touched.
+class slabCutter {
+  public:
+    [[nodiscard]] void *cut(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - next_) < bytes) addSlab();
+        void *block = next_;
+        next_ += bytes;
+        return block;
+    }
 
-// The bytes of a freed environment.
+  private:
+    static constexpr std::size_t slabBytes = std::size_t{64} << 10;
+    // out of the way of cut, as a slab serves hundreds of blocks
+    [[gnu::noinline]] void addSlab() {
+        // never destroyed, as the blocks cut from the slabs may be freed while the process exits
+        static auto *slabs = new std::vector<std::unique_ptr<std::byte[]>>;
+        auto &slab = slabs->emplace_back(std::make_unique_for_overwrite<std::byte[]>(slabBytes));
+        next_ = slab.get();
+        end_ = slab.get() + slabBytes;
+    }
+    std::byte *next_ = nullptr, *end_ = nullptr;
+};
+
+// Environments are cut from slabs, one cutter for each number of slots, and kept for the next
+// call when freed, so a call's local environment costs no allocation of its own; the most ever in
+// use at once stay allocated. A freed one is linked to the next through its own bytes: a
+// recursion unwinding a million levels needs no list of them beside the slabs.
 struct spareEnvironment {
     spareEnvironment *next;
 };
-static_assert(sizeof(spareEnvironment) <= sizeof(environ) &&
+static_assert(sizeof(spareEnvironment) <= environ::bytesFor(0) &&
               alignof(spareEnvironment) <= alignof(environ));
 
+// an environment is made in its bytes when it is handed out, and unmade when freed
 struct environmentStore {
-    // an environment is made in a block's bytes when it is handed out, and unmade when freed
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
-    spareEnvironment *spare = nullptr;
+    std::array<spareEnvironment *, environ::mostSlots + 1> spare{}; // by number of slots
+    std::array<slabCutter, environ::mostSlots + 1> fresh;
 };
 
 environmentStore &environments() {
@@ -216,34 +238,38 @@ environmentStore &environments() {
     return *store;
 }
 
-// Overflows let go of wait here for the next list that needs one. A deep recursion may let go of
-// one per level; past this many they are freed, so it leaves little behind.
+// Spilled bindings let go of wait here for the next environment that spills. A deep recursion
+// may let go of one per level; past this many they are freed, so it leaves little behind.
 constexpr std::size_t sparesKept = 1024;
 
-std::vector<std::unique_ptr<overflowBindings>> &spareOverflows() {
+std::vector<std::unique_ptr<spilledBindings>> &spareSpills() {
     // never destroyed: an environment may be freed while the process exits
-    static auto *spares = new std::vector<std::unique_ptr<overflowBindings>>;
+    static auto *spares = new std::vector<std::unique_ptr<spilledBindings>>;
     return *spares;
 }
 
 } // namespace
 
-std::unique_ptr<overflowBindings> spareOverflow() {
-    auto &spares = spareOverflows();
-    if (spares.empty()) return std::make_unique<overflowBindings>();
-    std::unique_ptr<overflowBindings> rest = std::move(spares.back());
-    spares.pop_back();
-    return rest;
-}
-
-void keepOverflow(std::unique_ptr<overflowBindings> rest) {
+void keepSpilled::operator()(spilledBindings *spill) const {
+    std::unique_ptr<spilledBindings> kept(spill);
     // the values go first: releasing one may free an environment that lets go of its own
-    rest->clear();
-    auto &spares = spareOverflows();
-    if (spares.size() < sparesKept) spares.push_back(std::move(rest));
+    kept->rest.clear();
+    kept->map = {};
+    kept->nextPlace = 0;
+    kept->isLong = false;
+    auto &spares = spareSpills();
+    if (spares.size() < sparesKept) spares.push_back(std::move(kept));
 }
 
 namespace {
+
+spillRef spareSpill() {
+    auto &spares = spareSpills();
+    if (spares.empty()) return spillRef(new spilledBindings);
+    spillRef spill(spares.back().release());
+    spares.pop_back();
+    return spill;
+}
 
 std::vector<const nameEntry *> namesById;
 
@@ -325,6 +351,13 @@ constexpr std::size_t blocksKept = 4096;
 #endif
 std::array<blockShelf, 16> shelves; // blocks of up to 15 words
 
+// Blocks of up to this many words, a list slice's size, are cut from slabs: an allocation of its
+// own would cost a slice half its size again, and one is made at every level of a
+// first/butfirst recursion. As with environments, such blocks stay allocated once cut, and their
+// shelves keep every one freed.
+constexpr std::size_t slabWords = blocksKept > 0 ? 4 : 0;
+std::array<slabCutter, slabWords + 1> slabBlocks; // by block size in words
+
 } // namespace
 
 void *payloadBlock(std::size_t size) {
@@ -332,7 +365,10 @@ void *payloadBlock(std::size_t size) {
     std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
     if (words >= shelves.size()) return ::operator new(size);
     blockShelf &shelf = shelves[words];
-    if (!shelf.first) return ::operator new(words * sizeof(void *));
+    if (!shelf.first) {
+        if (words <= slabWords) return slabBlocks[words].cut(words * sizeof(void *));
+        return ::operator new(words * sizeof(void *));
+    }
     freedBlock *block = shelf.first;
     shelf.first = block->next;
     --shelf.count;
@@ -343,7 +379,7 @@ void freePayloadBlock(void *block, std::size_t size) noexcept {
     std::size_t words = (size + sizeof(void *) - 1) / sizeof(void *);
     if (words >= shelves.size()) return ::operator delete(block);
     blockShelf &shelf = shelves[words];
-    if (shelf.count == blocksKept) return ::operator delete(block);
+    if (shelf.count == blocksKept && words > slabWords) return ::operator delete(block);
     shelf.first = new (block) freedBlock{shelf.first};
     ++shelf.count;
 }
@@ -417,23 +453,97 @@ std::string_view value::word() const {
     return {};
 }
 
+environ::environ(std::size_t slots)
+    : slots_(static_cast<std::uint8_t>(slots)),
+      valuesAt_(static_cast<std::uint8_t>(valuesOffset(slots))) {
+    static_assert(scannedIds == 2);
+    slotIds()[0] = slotIds()[1] = noName;
+}
+
+environ::~environ() { std::destroy_n(slotValues(), used_); }
+
 const value *environ::find(std::string_view name) const { return find(intern(name)); }
 
-const value *environ::findInMap(const nameEntry *name) const {
-    const placedValue *found = long_->map.find(name);
-    return found ? &found->val : nullptr;
+std::size_t environ::indexOf(const nameEntry *name) const {
+    for (std::size_t k = 0; k < used_; ++k)
+        if (slotIds()[k] == name->id) return k;
+    if (spill_)
+        for (std::size_t k = 0; k < spill_->rest.size(); ++k)
+            if (spill_->rest[k].name == name) return slots_ + k;
+    return size();
+}
+
+spilledBindings &environ::spill() {
+    if (!spill_) spill_ = spareSpill();
+    return *spill_;
+}
+
+const value *environ::findSpilled(const nameEntry *name) const {
+    if (spill_->isLong) {
+        const placedValue *found = spill_->map.find(name);
+        return found ? &found->val : nullptr;
+    }
+    for (const binding &b : spill_->rest)
+        if (b.name == name) return &b.val;
+    return nullptr;
+}
+
+bool environ::setInList(const nameEntry *name, value &val) {
+    // with bindings spilled every slot is in use, and setInSlots only looks for name
+    if (setInSlots(name, val)) return true;
+    if (spill_)
+        for (binding &b : spill_->rest)
+            if (b.name == name) {
+                b.val = std::move(val);
+                return true;
+            }
+    // every slot is in use
+    std::size_t n = size();
+    if (n >= listedSize) return false;
+    pushAt(n, name, std::move(val));
+    return true;
+}
+
+void environ::spillAt(const nameEntry *name, value &&val) {
+    spill().rest.push_back({name, std::move(val)});
+}
+
+void environ::eraseAt(std::size_t k) {
+    std::size_t n = size();
+    moveToEndAt(k);
+    if (n > slots_) {
+        spill_->rest.pop_back();
+        if (spill_->rest.empty()) spill_.reset();
+    } else {
+        slotIds()[--used_] = noName;
+        std::destroy_at(slotValues() + used_);
+    }
+}
+
+void environ::moveToEndAt(std::size_t k) {
+    std::size_t last = size() - 1;
+    if (k == last) return;
+    const nameEntry *name = nameAt(k);
+    value val = std::move(valueAt(k));
+    for (std::size_t i = k; i < last; ++i) {
+        valueAt(i) = std::move(valueAt(i + 1));
+        setNameAt(i, nameAt(i + 1));
+    }
+    valueAt(last) = std::move(val);
+    setNameAt(last, name);
 }
 
 void environ::setAnyway(const nameEntry *name, value val) {
     if (name->setAside && isFunction(val)) ++detail::wakeEpoch;
-    if (!long_) {
+    if (!isLong()) {
         if (setInList(name, val)) return;
         moveListToMap();
     }
     // a replaced binding keeps its place
-    const placedValue *old = long_->map.find(name);
-    std::uint64_t place = old ? old->place : long_->nextPlace++;
-    long_->map.set(name, {std::move(val), place});
+    spilledBindings &all = *spill_;
+    const placedValue *old = all.map.find(name);
+    std::uint64_t place = old ? old->place : all.nextPlace++;
+    all.map.set(name, {std::move(val), place});
 }
 
 void environ::setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
@@ -442,46 +552,52 @@ void environ::setCall(const nameEntry *name, value func, std::span<const nameEnt
     if (name->setAside)
         set(name, std::move(func));
     else
-        items_.pushAt(0, name, std::move(func));
+        pushAt(0, name, std::move(func));
     for (std::size_t k = 0; k < args.size(); ++k) {
         if (params[k]->setAside || k + 1 >= listedSize)
             set(params[k], std::move(args[k]));
         else
-            items_.pushAt(k + 1, params[k], std::move(args[k]));
+            pushAt(k + 1, params[k], std::move(args[k]));
     }
 }
 
 void environ::moveListToMap() {
-    long_ = std::make_unique<longBindings>();
-    for (std::size_t k = 0; k < items_.size(); ++k)
-        long_->map.set(items_.nameAt(k), {std::move(items_.valueAt(k)), long_->nextPlace++});
-    items_.clear();
+    spilledBindings &all = spill();
+    for (std::size_t k = 0, n = size(); k < n; ++k)
+        all.map.set(nameAt(k), {std::move(valueAt(k)), all.nextPlace++});
+    // the values are moved out already
+    std::destroy_n(slotValues(), used_);
+    slotIds()[0] = slotIds()[1] = noName;
+    used_ = 0;
+    all.rest.clear();
+    all.isLong = true;
 }
 
 std::vector<binding> environ::mapInOrder() const {
-    std::vector<const bindingMap::entry *> entries;
-    entries.reserve(long_->map.size());
-    long_->map.forEach([&entries](const auto &e) { entries.push_back(&e); });
+    using entry = decltype(spill_->map)::entry;
+    std::vector<const entry *> entries;
+    entries.reserve(spill_->map.size());
+    spill_->map.forEach([&entries](const entry &e) { entries.push_back(&e); });
     std::sort(entries.begin(), entries.end(),
-              [](const auto *a, const auto *b) { return a->m.place < b->m.place; });
+              [](const entry *a, const entry *b) { return a->m.place < b->m.place; });
     std::vector<binding> ordered;
     ordered.reserve(entries.size());
-    for (const auto *e : entries)
+    for (const entry *e : entries)
         ordered.push_back({e->k, e->m.val});
     return ordered;
 }
 
 std::optional<value> environ::take(const nameEntry *name) {
     std::optional<value> taken;
-    if (long_) {
-        if (std::optional<placedValue> placed = long_->map.take(name))
+    if (isLong()) {
+        if (std::optional<placedValue> placed = spill_->map.take(name))
             taken = std::move(placed->val);
         // an emptied map leaves the environment short again
-        if (long_->map.empty()) long_.reset();
-    } else if (std::size_t k = items_.indexOf(name); k < items_.size()) {
-        taken = std::move(items_.valueAt(k));
+        if (spill_->map.empty()) spill_.reset();
+    } else if (std::size_t k = indexOf(name); k < size()) {
+        taken = std::move(valueAt(k));
         // the order of the others is kept: save and poall show them in the order they were made
-        items_.erase(k);
+        eraseAt(k);
     }
     // a removed binding may have hidden a function
     if (taken && name->setAside) ++detail::wakeEpoch;
@@ -489,14 +605,14 @@ std::optional<value> environ::take(const nameEntry *name) {
 }
 
 value *environ::moveToEnd(const nameEntry *name) {
-    if (long_) return nullptr;
-    std::size_t n = items_.size();
-    std::size_t k = items_.indexOf(name);
+    if (isLong()) return nullptr;
+    std::size_t n = size();
+    std::size_t k = indexOf(name);
     if (k == n) return nullptr;
     // as when it is taken out: a removed binding may have hidden a function
     if (name->setAside) ++detail::wakeEpoch;
-    items_.moveToEnd(k);
-    return &items_.valueAt(n - 1);
+    moveToEndAt(k);
+    return &valueAt(n - 1);
 }
 
 void environ::clear() {
@@ -505,25 +621,39 @@ void environ::clear() {
 }
 
 envRef environ::copy() const {
-    envRef copied = newEnvironment();
-    copied->items_ = items_;
-    // shares every node of the map until one side changes
-    if (long_) copied->long_ = std::make_unique<longBindings>(*long_);
+    if (isLong()) {
+        envRef copied = newEnvironment(0);
+        spilledBindings &all = copied->spill();
+        // shares every node of the map until one side changes
+        all.map = spill_->map;
+        all.nextPlace = spill_->nextPlace;
+        all.isLong = true;
+        return copied;
+    }
+    std::size_t n = size();
+    envRef copied = newEnvironment(std::clamp<std::size_t>(n, 1, mostSlots));
+    for (std::size_t k = 0; k < n; ++k)
+        copied->pushAt(k, nameAt(k), value(valueAt(k)));
     return copied;
 }
 
 void environ::empty() {
-    items_.clear();
-    long_.reset();
+    // a value released may free what frees another environment, never this one, which is held
+    std::size_t n = used_;
+    used_ = 0;
+    slotIds()[0] = slotIds()[1] = noName;
+    std::destroy_n(slotValues(), n);
+    spill_.reset();
 }
 
 namespace {
 
 void recycle(environ *env) {
     // no chain holds it any more, so no lookup can see it go
+    std::size_t slots = env->slots();
     env->~environ();
-    environmentStore &store = environments();
-    store.spare = new (env) spareEnvironment{store.spare};
+    spareEnvironment *&spare = environments().spare[slots];
+    spare = new (env) spareEnvironment{spare};
 }
 
 } // namespace
@@ -539,25 +669,17 @@ void dropRef(environ *env) {
     freePending(frees);
 }
 
-namespace {
+namespace {} // namespace
 
-// out of the way of newEnvironment, which runs for every call
-[[gnu::noinline]] void addEnvironmentBlock(environmentStore &store) {
-    auto &block = store.blocks.emplace_back(
-        std::make_unique_for_overwrite<std::byte[]>(environmentsPerBlock * sizeof(environ)));
-    // the first handed out first
-    for (std::size_t k = environmentsPerBlock; k-- > 0;)
-        store.spare = new (&block[k * sizeof(environ)]) spareEnvironment{store.spare};
-}
-
-} // namespace
-
-envRef newEnvironment() {
+envRef newEnvironment(std::size_t slots) {
+    slots = std::min(slots, environ::mostSlots);
     environmentStore &store = environments();
-    if (!store.spare) addEnvironmentBlock(store);
-    spareEnvironment *slot = store.spare;
-    store.spare = slot->next;
-    return envRef(new (slot) environ);
+    void *bytes = store.spare[slots];
+    if (bytes)
+        store.spare[slots] = store.spare[slots]->next;
+    else
+        bytes = store.fresh[slots].cut(environ::bytesFor(slots));
+    return envRef(new (bytes) environ(slots));
 }
 
 std::optional<double> parseNumber(std::string_view text) {
@@ -643,7 +765,7 @@ namespace {
 // out of line, so that emptyListValue, which every empty branch of an if asks for, stays small
 [[gnu::noinline]] value newEmptyList() {
     auto *list = new listPayload;
-    list->split = shareTokens({"[", "]"});
+    list->extra().split = shareTokens({"[", "]"});
     return value::ofPayload(valueType::typeList, list);
 }
 
@@ -975,8 +1097,8 @@ void appendListText(std::string &out, const listPayload &list) {
         const listPayload *nested = nestedList(slot);
         if (!nested) {
             appendElementText(out, slot);
-        } else if (nested->text) {
-            out += *nested->text;
+        } else if (nested->extras && nested->extras->text) {
+            out += *nested->extras->text;
         } else {
             out += '[';
             open.push_back({nested, nested->from});
@@ -985,12 +1107,13 @@ void appendListText(std::string &out, const listPayload &list) {
 }
 
 const std::string &listText(const listPayload &list) {
-    if (!list.text) {
+    listExtras &more = list.extra();
+    if (!more.text) {
         std::string out;
         appendListText(out, list);
-        list.text = std::make_unique<const std::string>(std::move(out));
+        more.text = std::make_unique<const std::string>(std::move(out));
     }
-    return *list.text;
+    return *more.text;
 }
 
 bool keepsEscapes(std::string_view wordText) { return charsKeepEscapes(wordText.substr(1)); }
@@ -1027,7 +1150,7 @@ value tokenSlot(std::string_view element) {
 // The body tokens of a function list, with the offsets of the same tokens at the end of the
 // list's own split when it kept them.
 tokensRef bodyTokens(const listPayload &list, std::vector<std::string> tokens) {
-    const tokenList *split = list.split.get();
+    const tokenList *split = list.extras ? list.extras->split.get() : nullptr;
     if (!split || split->offsets.size() != split->tokens.size() ||
         split->tokens.size() < tokens.size() + 1)
         return shareTokens(std::move(tokens));
@@ -1038,6 +1161,28 @@ tokensRef bodyTokens(const listPayload &list, std::vector<std::string> tokens) {
     std::vector<textOffset> offsets(split->offsets.begin() + from, split->offsets.end() - 1);
     return std::make_shared<const tokenList>(
         tokenList{std::move(tokens), nullptr, std::move(offsets), split->source});
+}
+
+// The bindings a call makes: the function's own name, the parameters (sorted), and each other
+// name that a make in the body binds as a quoted name. A name made any other way spills past
+// the slots, which costs only time.
+std::size_t callSlotsOf(std::span<const nameEntry *const> sortedParams, const tokenList &body) {
+    std::size_t slots = 1;
+    for (std::size_t k = 0; k < sortedParams.size(); ++k)
+        if (k == 0 || sortedParams[k] != sortedParams[k - 1]) ++slots;
+    std::vector<const nameEntry *> made; // allocated only when the body makes a name
+    const std::vector<std::string> &tokens = body.tokens;
+    for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+        std::string_view target = tokens[k + 1];
+        if (std::string_view(tokens[k]) != "make" || !target.starts_with('"') ||
+            !isBareName(target.substr(1)))
+            continue;
+        const nameEntry *name = intern(target.substr(1));
+        if (!std::binary_search(sortedParams.begin(), sortedParams.end(), name) &&
+            std::find(made.begin(), made.end(), name) == made.end())
+            made.push_back(name);
+    }
+    return slots + made.size();
 }
 
 // The parameters and body of a list of function shape: two elements that are lists, the first
@@ -1062,6 +1207,7 @@ std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
     parts->distinctParams = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     parts->param = std::move(params);
     parts->body = bodyTokens(list, parseList(elementText(slots[1])).tokens);
+    parts->callSlots = callSlotsOf(sorted, *parts->body);
     return parts;
 }
 
@@ -1069,10 +1215,11 @@ const functionParts *shapeOf(const listPayload &list) {
     // told at once for most lists, and for one whose elements changed in place
     if (list.to - list.from != 2) return nullptr;
     if (!list.shapeKnown) {
-        list.func = functionShape(list);
+        // a list of another shape needs no extras for it
+        if (auto parts = functionShape(list)) list.extra().func = std::move(parts);
         list.shapeKnown = true;
     }
-    return list.func.get();
+    return list.func();
 }
 
 // A list as an operation gives it: unconverted when it has function shape.
@@ -1105,11 +1252,9 @@ listPayload *owned(const value &val) {
     if (!list || list->refs != 1) return nullptr;
     auto *mine = const_cast<listPayload *>(list);
     // what was worked out from the old elements goes
-    mine->text.reset();
-    mine->split.reset();
-    mine->func.reset();
+    mine->extras.reset();
     mine->shapeKnown = false;
-    mine->env.reset();
+    mine->captures = false;
     return mine;
 }
 
@@ -1210,7 +1355,7 @@ value elementOf(const value &val) {
     }
     const listPayload *list = val.listPart();
     // an element is only its text: a function's captured environment stays out of it
-    if (list->env) {
+    if (list->captures) {
         auto *plain = new listPayload;
         value slot = value::ofPayload(valueType::typeList, plain);
         plain->run = list->run;
@@ -1358,8 +1503,9 @@ value withElement(value list, std::size_t k, value element) {
 
 const tokensRef &toTokens(const value &list) {
     const listPayload *p = list.listPart();
-    if (!p->split) p->split = shareTokens(splitAtSpaces(listText(*p), nullptr));
-    return p->split;
+    listExtras &more = p->extra();
+    if (!more.split) more.split = shareTokens(splitAtSpaces(listText(*p), nullptr));
+    return more.split;
 }
 
 namespace {
@@ -1375,7 +1521,7 @@ value listOfText(std::string_view text, std::vector<textOffset> offsets = {},
         elements.push_back(slotOfText(e));
     value list = buildList(std::move(elements));
     if (offsets.size() != parts.tokens.size()) offsets.clear();
-    list.listPart()->split = std::make_shared<const tokenList>(
+    list.listPart()->extra().split = std::make_shared<const tokenList>(
         tokenList{std::move(parts.tokens), nullptr, std::move(offsets), std::move(source)});
     return listResult(std::move(list));
 }
@@ -1388,10 +1534,12 @@ value capture(const listPayload &shape, const envRef &env) {
     func->from = shape.from;
     func->to = shape.to;
     func->textual = shape.textual;
-    func->split = shape.split;
-    func->func = shape.func;
+    listExtras &more = func->extra();
+    more.split = shape.extras->split;
+    more.func = shape.extras->func;
     func->shapeKnown = true;
-    func->env = env ? env->copy() : newEnvironment();
+    more.env = env ? env->copy() : newEnvironment();
+    func->captures = true;
     return val;
 }
 

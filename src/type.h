@@ -65,7 +65,8 @@ struct environ;
 using envRef = ref<environ>;
 
 // Memory for payloads. A block freed is kept for the next payload of its size, as words and lists
-// are made and freed at every level of a first/butfirst recursion.
+// are made and freed at every level of a first/butfirst recursion; the smallest blocks, those of
+// list slices, are cut from slabs.
 [[nodiscard]] void *payloadBlock(std::size_t size);
 void freePayloadBlock(void *block, std::size_t size) noexcept;
 
@@ -142,6 +143,20 @@ struct functionParts {
     std::vector<const nameEntry *> paramNames; // the same, interned
     bool distinctParams = false;               // no name among them twice
     tokensRef body;                            // tokens of the body, its outer brackets included
+    // the bindings a call's environment has room for inside it: the function's own name, the
+    // parameters, and the names its body makes by a quoted name after make
+    std::size_t callSlots = 0;
+};
+
+// What a list is given or works out beyond its elements, which a slice almost never needs.
+struct listExtras {
+    tokensRef split; // every token of the list's text, outer brackets included
+    // the function parts when it has function shape, worked out when first asked for
+    std::shared_ptr<const functionParts> func;
+    envRef env;                              // the environment a function value captured
+    std::unique_ptr<const std::string> text; // the list text, built when first asked for
+    static void *operator new(std::size_t size) { return payloadBlock(size); }
+    static void operator delete(void *block, std::size_t size) { freePayloadBlock(block, size); }
 };
 
 // A list: the slots [from, to) of a run. A slot holds a number, a word, a nested list, or the
@@ -152,17 +167,27 @@ struct listPayload final : payload {
     // an element keeps its place only in the list's own text at the top level, so the list
     // nests in another one through its text
     bool textual = false;
-    mutable bool shapeKnown = false; // func is worked out
+    mutable bool shapeKnown = false; // extras->func is worked out
+    bool captures = false;           // a function value: extras->env is its captured environment
     ref<elementRun> run;             // null for no elements
-    // 32 bits are enough, as a run never has more slots, and they keep the payload in the next
-    // smaller allocation: a list slice is made at every level of a first/butfirst recursion
+    // 32 bits are enough, as a run never has more slots
     std::uint32_t from = 0, to = 0;
-    mutable tokensRef split; // every token of the list's text, outer brackets included
-    // the function parts when it has function shape, worked out when first asked for
-    mutable std::shared_ptr<const functionParts> func;
-    envRef env;                                      // the environment a function value captured
-    mutable std::unique_ptr<const std::string> text; // the list text, built when first asked for
+    // apart and made when first set, so that a list slice, made at every level of a
+    // first/butfirst recursion, is small; null in most slices
+    mutable std::unique_ptr<listExtras> extras;
+
+    // The extras, made if there are none.
+    [[nodiscard]] listExtras &extra() const {
+        if (!extras) extras = std::make_unique<listExtras>();
+        return *extras;
+    }
+    // The function parts; null without function shape, or before it is worked out.
+    [[nodiscard]] const functionParts *func() const {
+        return extras ? extras->func.get() : nullptr;
+    }
 };
+// a slice is made at every level of a first/butfirst recursion
+static_assert(sizeof(listPayload) <= 32);
 
 // One datum of the language: a tag and a number, a boolean or a counted payload, so copies are
 // cheap and share their heavy parts. Values are never changed after they are built.
@@ -258,165 +283,6 @@ struct binding {
     value val;
 };
 
-// The bindings of a list past its inline ones.
-using overflowBindings = std::vector<binding>;
-// An empty overflow, one that a list let go of when there is one: it keeps its room, so a call
-// whose environment holds more names than fit inline allocates nothing of its own.
-[[nodiscard]] std::unique_ptr<overflowBindings> spareOverflow();
-// Empties an overflow a list lets go of and keeps it for spareOverflow.
-void keepOverflow(std::unique_ptr<overflowBindings> rest);
-
-// Bindings in the order they were made. The first four live inside the list, their names kept by
-// number apart from their values, so a call's local environment, which holds the function's own
-// name and up to three parameters, needs no overflow and few bytes: a deep recursion holds one
-// on every level.
-class bindingList {
-  public:
-    bindingList() { inlineIds_.fill(noName); }
-    bindingList(const bindingList &other)
-        : inlineValues_(other.inlineValues_), inlineIds_(other.inlineIds_) {
-        if (other.rest_) {
-            rest_ = spareOverflow();
-            *rest_ = *other.rest_;
-        }
-    }
-    ~bindingList() {
-        if (rest_) keepOverflow(std::move(rest_));
-    }
-    bindingList &operator=(const bindingList &other) {
-        bindingList copied(other);
-        std::swap(inlineValues_, copied.inlineValues_);
-        std::swap(inlineIds_, copied.inlineIds_);
-        std::swap(rest_, copied.rest_);
-        return *this;
-    }
-    [[nodiscard]] std::size_t size() const {
-        return rest_ ? inlineSize + rest_->size() : inlineCount();
-    }
-    // The name and the value of binding k.
-    [[nodiscard]] const nameEntry *nameAt(std::size_t k) const {
-        return k < inlineSize ? internedName(inlineIds_[k]) : (*rest_)[k - inlineSize].name;
-    }
-    [[nodiscard]] const value &valueAt(std::size_t k) const {
-        return k < inlineSize ? inlineValues_[k] : (*rest_)[k - inlineSize].val;
-    }
-    [[nodiscard]] value &valueAt(std::size_t k) {
-        return const_cast<value &>(std::as_const(*this).valueAt(k));
-    }
-    // The place of the binding of name among them, or size() when there is none.
-    [[nodiscard]] std::size_t indexOf(const nameEntry *name) const {
-        for (std::size_t k = 0; k < inlineSize; ++k)
-            if (inlineIds_[k] == name->id) return k;
-        if (rest_)
-            for (std::size_t k = 0; k < rest_->size(); ++k)
-                if ((*rest_)[k].name == name) return inlineSize + k;
-        return size();
-    }
-    // The value bound to name, or null.
-    [[nodiscard]] const value *find(const nameEntry *name) const {
-        // the slots not in use hold noName, which no name has
-        for (std::size_t k = 0; k < inlineSize; ++k)
-            if (inlineIds_[k] == name->id) return &inlineValues_[k];
-        if (rest_)
-            for (const binding &b : *rest_)
-                if (b.name == name) return &b.val;
-        return nullptr;
-    }
-    [[nodiscard]] value *find(const nameEntry *name) {
-        return const_cast<value *>(std::as_const(*this).find(name));
-    }
-    // Binds name to val: in place when it is bound already, else as the last binding when there
-    // are fewer than most. False, with val left as it was, when there are that many.
-    bool set(const nameEntry *name, value &val, std::size_t most) {
-        for (std::size_t k = 0; k < inlineSize; ++k) {
-            // the slots in use come first: the first free one is where a new binding goes
-            if (inlineIds_[k] == noName) {
-                if (k >= most) return false;
-                inlineIds_[k] = name->id;
-            }
-            if (inlineIds_[k] == name->id) {
-                inlineValues_[k] = std::move(val);
-                return true;
-            }
-        }
-        // every inline slot is in use
-        if (rest_) {
-            for (binding &b : *rest_)
-                if (b.name == name) {
-                    b.val = std::move(val);
-                    return true;
-                }
-        }
-        if ((rest_ ? inlineSize + rest_->size() : inlineSize) >= most) return false;
-        if (!rest_) rest_ = spareOverflow();
-        rest_->push_back({name, std::move(val)});
-        return true;
-    }
-    void push_back(const nameEntry *name, value val) { pushAt(size(), name, std::move(val)); }
-    // The same as push_back when the list holds k bindings.
-    void pushAt(std::size_t k, const nameEntry *name, value &&val) {
-        if (k < inlineSize) {
-            inlineIds_[k] = name->id;
-            inlineValues_[k] = std::move(val);
-            return;
-        }
-        if (!rest_) rest_ = spareOverflow();
-        rest_->push_back({name, std::move(val)});
-    }
-    // Removes binding k; those after it move up one place.
-    void erase(std::size_t k) {
-        std::size_t n = size();
-        moveToEnd(k);
-        if (n > inlineSize) {
-            rest_->pop_back();
-            if (rest_->empty()) keepOverflow(std::move(rest_));
-        } else {
-            inlineIds_[n - 1] = noName;
-            inlineValues_[n - 1] = value();
-        }
-    }
-    // Makes binding k the last one; those after it move up one place.
-    void moveToEnd(std::size_t k) {
-        std::size_t last = size() - 1;
-        if (k == last) return;
-        const nameEntry *name = nameAt(k);
-        value val = std::move(valueAt(k));
-        for (std::size_t i = k; i < last; ++i) {
-            valueAt(i) = std::move(valueAt(i + 1));
-            setNameAt(i, nameAt(i + 1));
-        }
-        valueAt(last) = std::move(val);
-        setNameAt(last, name);
-    }
-    void clear() {
-        for (std::size_t k = 0; k < inlineSize && inlineIds_[k] != noName; ++k) {
-            inlineIds_[k] = noName;
-            inlineValues_[k] = value();
-        }
-        if (rest_) keepOverflow(std::move(rest_));
-    }
-
-  private:
-    static constexpr std::size_t inlineSize = 4;
-    static constexpr std::uint32_t noName = UINT32_MAX; // an inline slot not in use
-    void setNameAt(std::size_t k, const nameEntry *name) {
-        if (k < inlineSize)
-            inlineIds_[k] = name->id;
-        else
-            (*rest_)[k - inlineSize].name = name;
-    }
-    [[nodiscard]] std::size_t inlineCount() const {
-        std::size_t k = 0;
-        while (k < inlineSize && inlineIds_[k] != noName)
-            ++k;
-        return k;
-    }
-    std::array<value, inlineSize> inlineValues_;
-    std::array<std::uint32_t, inlineSize> inlineIds_; // the numbers of their names
-    // past the inline ones, which are then all in use; null when there are none, as in most lists
-    std::unique_ptr<overflowBindings> rest_;
-};
-
 // Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
 // never share a hash, as the persistent map requires.
 struct nameHash {
@@ -434,25 +300,61 @@ struct placedValue {
     std::uint64_t place = 0;
 };
 
-// Bindings of interned names to typed values: a short flat list, and past that a persistent map,
-// so that a function value captures a long environment by sharing it.
+// The bindings of an environment that do not fit inside it: while it is short, those past its
+// inline ones, in the order they were made; once it is long, all of them, in a persistent map.
+struct spilledBindings {
+    std::vector<binding> rest;
+    persistentMap<const nameEntry *, placedValue, nameHash> map;
+    std::uint64_t nextPlace = 0; // the place of the next new binding in map
+    bool isLong = false;
+};
+// Lets go of spilled bindings: they are emptied and kept for the next environment that spills,
+// so a call that binds more names than it has room for inside allocates nothing of its own.
+struct keepSpilled {
+    void operator()(spilledBindings *spill) const;
+};
+using spillRef = std::unique_ptr<spilledBindings, keepSpilled>;
+
+// Bindings of interned names to typed values, in the order they were made. The first ones live
+// inside the environment, their names kept by number apart from their values, in as many slots
+// as it was made with: a call's environment is made with room for the names it binds, as a deep
+// recursion holds one on every level. Past its slots the bindings spill to a list, and past
+// listedSize all of them move to a persistent map, so that a function value captures a long
+// environment by sharing it.
 struct environ : counted {
+    explicit environ(std::size_t slots);
+    environ(const environ &) = delete;
+    environ &operator=(const environ &) = delete;
+    ~environ();
+
+    // The most slots an environment is made with, and the slots of one made for no call.
+    static constexpr std::size_t mostSlots = 8, defaultSlots = 4;
+    // The bytes of an environment with the slots.
+    [[nodiscard]] static constexpr std::size_t bytesFor(std::size_t slots) {
+        return valuesOffset(slots) + slots * sizeof(value);
+    }
+    [[nodiscard]] std::size_t slots() const { return slots_; }
+
     [[nodiscard]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
-        if (!long_) return items_.find(name);
-        return findInMap(name);
+        const std::uint32_t *ids = slotIds();
+        if (ids[0] == name->id) return slotValues();
+        if (ids[1] == name->id) return slotValues() + 1;
+        for (std::size_t k = scannedIds; k < used_; ++k)
+            if (ids[k] == name->id) return slotValues() + k;
+        return spill_ ? findSpilled(name) : nullptr;
     }
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val) {
-        // the common case inline: a short environment and a name no stack item waits on
-        if (!long_ && !name->setAside && setInList(name, val)) return;
+        // the common case inline: no spilled bindings and a name no stack item waits on
+        if (!spill_ && !name->setAside && setInSlots(name, val)) return;
         setAnyway(name, std::move(val));
     }
     void set(std::string_view name, value val) { set(intern(name), std::move(val)); }
     // The same as set for the first binding of an environment that holds none.
     void setFirst(const nameEntry *name, value val) {
         if (name->setAside) return set(name, std::move(val));
-        items_.push_back(name, std::move(val));
+        pushAt(0, name, std::move(val));
     }
     // The same as setFirst of name, then set of each parameter to its argument, when the
     // parameters are distinct and none is name, as a call binds them: no binding needs a search.
@@ -468,54 +370,122 @@ struct environ : counted {
     void clear();
     // The same for an environment that no chain holds, which no pass can be waiting on.
     void empty();
-    [[nodiscard]] std::size_t size() const { return long_ ? long_->map.size() : items_.size(); }
+    [[nodiscard]] std::size_t size() const {
+        if (!spill_) return used_;
+        return spill_->isLong ? spill_->map.size() : used_ + spill_->rest.size();
+    }
     // Calls visit with each binding, in the order they were made.
     template <typename visitor> void forEach(visitor visit) const {
-        if (!long_) {
-            for (std::size_t k = 0, n = items_.size(); k < n; ++k)
-                visit(binding{items_.nameAt(k), items_.valueAt(k)});
+        if (!isLong()) {
+            for (std::size_t k = 0, n = size(); k < n; ++k)
+                visit(binding{nameAt(k), valueAt(k)});
             return;
         }
         for (const binding &b : mapInOrder())
             visit(b);
     }
-    // A copy of every binding, as a function value captures it. A long environment's copy
-    // shares its map, so this costs the same at any size.
+    // A copy of every binding, as a function value captures it, with room for them inside it.
+    // A long environment's copy shares its map, so this costs the same at any size.
     [[nodiscard]] envRef copy() const;
 
   private:
     // Past this many bindings an environment moves them from its list to its map.
     static constexpr std::size_t listedSize = 16;
+    // The ids a lookup looks at first, without a loop; there is room for them in every
+    // environment, as the bytes of one slot's id hold two. Those of no slot in use hold noName
+    // (the others past the slots in use need not).
+    static constexpr std::size_t scannedIds = 2;
+    static constexpr std::uint32_t noName = UINT32_MAX;
+    static_assert(mostSlots < listedSize);
 
+    // The slots follow the environment's own bytes: first the numbers of their names, where a
+    // lookup finds them without reading how many there are, then their values. The slots in
+    // use come first, and only they hold a value; the list spills only once all are in use.
+    [[nodiscard]] static constexpr std::size_t valuesOffset(std::size_t slots) {
+        std::size_t ids = (slots > scannedIds ? slots : scannedIds) * sizeof(std::uint32_t);
+        return sizeof(environ) + (ids + alignof(value) - 1) / alignof(value) * alignof(value);
+    }
+    [[nodiscard]] const std::uint32_t *slotIds() const {
+        return reinterpret_cast<const std::uint32_t *>(reinterpret_cast<const std::byte *>(this) +
+                                                       sizeof(environ));
+    }
+    [[nodiscard]] const value *slotValues() const {
+        return reinterpret_cast<const value *>(reinterpret_cast<const std::byte *>(this) +
+                                               valuesAt_);
+    }
+    [[nodiscard]] value *slotValues() {
+        return const_cast<value *>(std::as_const(*this).slotValues());
+    }
+    [[nodiscard]] std::uint32_t *slotIds() {
+        return const_cast<std::uint32_t *>(std::as_const(*this).slotIds());
+    }
+    [[nodiscard]] bool isLong() const { return spill_ && spill_->isLong; }
+
+    // The list of a short environment: binding k, its name and value, and where name is
+    // (size() when it is not there).
+    [[nodiscard]] const nameEntry *nameAt(std::size_t k) const {
+        return k < slots_ ? internedName(slotIds()[k]) : spill_->rest[k - slots_].name;
+    }
+    [[nodiscard]] const value &valueAt(std::size_t k) const {
+        return k < slots_ ? slotValues()[k] : spill_->rest[k - slots_].val;
+    }
+    [[nodiscard]] value &valueAt(std::size_t k) {
+        return const_cast<value &>(std::as_const(*this).valueAt(k));
+    }
+    void setNameAt(std::size_t k, const nameEntry *name) {
+        if (k < slots_)
+            slotIds()[k] = name->id;
+        else
+            spill_->rest[k - slots_].name = name;
+    }
+    [[nodiscard]] std::size_t indexOf(const nameEntry *name) const;
+    // Binds name in its slot when it has one or a slot is free; false, with val left as it was,
+    // when every slot holds another name.
+    bool setInSlots(const nameEntry *name, value &val) {
+        std::uint32_t *ids = slotIds();
+        for (std::size_t k = 0; k < used_; ++k)
+            if (ids[k] == name->id) {
+                slotValues()[k] = std::move(val);
+                return true;
+            }
+        if (used_ == slots_) return false;
+        pushAt(used_, name, std::move(val));
+        return true;
+    }
     // Binds name in the list when it is there already or the list has room; false, with val
     // left as it was, when the list is full.
-    bool setInList(const nameEntry *name, value &val) { return items_.set(name, val, listedSize); }
-    // never inlined, so the scan of a short environment stays as small as it is
-    [[nodiscard, gnu::noinline]] const value *findInMap(const nameEntry *name) const;
+    bool setInList(const nameEntry *name, value &val);
+    // Adds binding k to a short list that holds k bindings.
+    void pushAt(std::size_t k, const nameEntry *name, value &&val) {
+        if (k >= slots_) return spillAt(name, std::move(val));
+        slotIds()[k] = name->id;
+        new (slotValues() + k) value(std::move(val));
+        ++used_;
+    }
+    void spillAt(const nameEntry *name, value &&val);
+    // Removes binding k of the list, or makes it the last one; those after it move up one place.
+    void eraseAt(std::size_t k);
+    void moveToEndAt(std::size_t k);
+    [[nodiscard]] spilledBindings &spill();
+    // never inlined, so the scan of the slots stays as small as it is
+    [[nodiscard, gnu::noinline]] const value *findSpilled(const nameEntry *name) const;
     void setAnyway(const nameEntry *name, value val);
     void moveListToMap();
     // The map's bindings sorted by place: only save and poall walk an environment, so they pay
     // for the order rather than every binding made.
     [[nodiscard]] std::vector<binding> mapInOrder() const;
 
-    using bindingMap = persistentMap<const nameEntry *, placedValue, nameHash>;
-
-    // The bindings of a long environment.
-    struct longBindings {
-        bindingMap map;
-        std::uint64_t nextPlace = 0; // the place of the next new binding in map
-    };
-
-    // while the environment is short; empty once its bindings are in the map
-    bindingList items_;
-    // only while the environment is long, which a call's local environment never is
-    std::unique_ptr<longBindings> long_;
+    std::uint8_t slots_;
+    std::uint8_t used_ = 0; // the slots in use
+    std::uint8_t valuesAt_; // valuesOffset(slots_), kept for the lookups
+    spillRef spill_;        // null while every binding fits in the slots, as in most environments
 };
-// a deep recursion holds one per level
-static_assert(sizeof(environ) <= 104);
+static_assert(sizeof(environ) % alignof(value) == 0 && alignof(environ) >= alignof(value));
+// a deep recursion of one parameter holds one per level
+static_assert(environ::bytesFor(2) <= 56);
 [[gnu::noinline]] void dropRef(environ *env);
-// A new empty environment.
-[[nodiscard]] envRef newEnvironment();
+// A new empty environment with the slots (at most mostSlots).
+[[nodiscard]] envRef newEnvironment(std::size_t slots = environ::defaultSlots);
 
 // The environment chain: current, captured, global. Entries 1 and 2 may be absent (null).
 using envs = std::array<envRef, 3>;
@@ -669,7 +639,7 @@ namespace detail {
 // Every call asks these, so they are inlined.
 [[nodiscard]] inline bool isFunction(const value &val) {
     const listPayload *list = val.listPart();
-    return val.tp() == valueType::typeList && list && list->env;
+    return val.tp() == valueType::typeList && list && list->captures;
 }
 
 // The elements of a list value, one slot each.
@@ -703,20 +673,26 @@ namespace detail {
 [[nodiscard]] const tokensRef &toTokens(const value &list);
 // The parameter names and body tokens of a function value.
 [[nodiscard]] inline std::span<const std::string> toParams(const value &func) {
-    return func.listPart()->func->param;
+    return func.listPart()->extras->func->param;
 }
 [[nodiscard]] inline std::span<const nameEntry *const> toParamNames(const value &func) {
-    return func.listPart()->func->paramNames;
+    return func.listPart()->extras->func->paramNames;
+}
+// The slots of a call's environment of a function value.
+[[nodiscard]] inline std::size_t toCallSlots(const value &func) {
+    return func.listPart()->extras->func->callSlots;
 }
 // Whether no parameter name of a function value comes twice.
 [[nodiscard]] inline bool hasDistinctParams(const value &func) {
-    return func.listPart()->func->distinctParams;
+    return func.listPart()->extras->func->distinctParams;
 }
 [[nodiscard]] inline const tokensRef &toBody(const value &func) {
-    return func.listPart()->func->body;
+    return func.listPart()->extras->func->body;
 }
 // The environment a function value captured.
-[[nodiscard]] inline const envRef &toCaptured(const value &func) { return func.listPart()->env; }
+[[nodiscard]] inline const envRef &toCaptured(const value &func) {
+    return func.listPart()->extras->env;
+}
 
 // The value of an assembled list literal before conversion: a plain list is final already, a
 // list of function shape waits to capture the environment it is converted in. The offsets, one

@@ -2,6 +2,7 @@
 // copies that stay apart; the wake epoch moved by what may make a waiting name callable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,32 +22,48 @@ std::vector<std::string> namesOf(const quill::environ &env) {
 
 std::string nameOf(int k) { return "n" + std::to_string(k); }
 
-// Sizes on both sides of the bindings kept inside an environment and of the index kept beside a
-// long one, with bindings removed from the front, the middle and the back.
+// The slot counts an environment is made with.
+constexpr std::size_t slotCounts[] = {0, 1, 2, 3, 4, 8};
+
+// Sizes on both sides of the slots of an environment, of its spilled list and of the map kept
+// for a long one, with bindings removed from the front, the middle and the back.
 TEST(environment, keepsOrderAndValuesThroughRemovals) {
-    for (int size : {1, 3, 4, 5, 15, 16, 17, 40}) {
-        envRef env = quill::newEnvironment();
-        std::vector<std::string> expected;
-        for (int k = 0; k < size; ++k) {
-            env->set(nameOf(k), numberValue(k));
-            expected.push_back(nameOf(k));
+    for (std::size_t slots : slotCounts)
+        for (int size : {1, 2, 3, 4, 5, 8, 9, 15, 16, 17, 40}) {
+            SCOPED_TRACE(slots);
+            envRef env = quill::newEnvironment(slots);
+            std::vector<std::string> expected;
+            for (int k = 0; k < size; ++k) {
+                env->set(nameOf(k), numberValue(k));
+                expected.push_back(nameOf(k));
+            }
+            for (int k : {size - 1, size / 2, 0}) {
+                if (k < 0 || !env->find(nameOf(k))) continue;
+                auto taken = env->take(quill::intern(nameOf(k)));
+                ASSERT_TRUE(taken) << size << " " << k;
+                EXPECT_EQ(quill::toNumber(*taken), k);
+                std::erase(expected, nameOf(k));
+            }
+            // a binding made after the removals comes last, wherever the list kept the others
+            env->set(nameOf(100), numberValue(100));
+            expected.push_back(nameOf(100));
+            EXPECT_EQ(namesOf(*env), expected) << size;
+            EXPECT_EQ(env->size(), expected.size()) << size;
+            for (const std::string &name : expected)
+                EXPECT_EQ(quill::toNumber(*env->find(name)), std::stoi(name.substr(1))) << size;
+            EXPECT_FALSE(env->take(quill::intern("absent")));
+            // a binding moved to the end keeps its value and changes in place
+            if (quill::value *moved = env->moveToEnd(quill::intern(expected.front()))) {
+                *moved = numberValue(-1);
+                std::rotate(expected.begin(), expected.begin() + 1, expected.end());
+            }
+            EXPECT_EQ(namesOf(*env), expected) << size;
+            EXPECT_EQ(namesOf(*env->copy()), expected) << size;
+            env->empty();
+            EXPECT_EQ(env->size(), 0u);
+            env->set(nameOf(7), numberValue(7));
+            EXPECT_EQ(namesOf(*env), std::vector<std::string>{nameOf(7)}) << size;
         }
-        for (int k : {size - 1, size / 2, 0}) {
-            if (k < 0 || !env->find(nameOf(k))) continue;
-            auto taken = env->take(quill::intern(nameOf(k)));
-            ASSERT_TRUE(taken) << size << " " << k;
-            EXPECT_EQ(quill::toNumber(*taken), k);
-            std::erase(expected, nameOf(k));
-        }
-        // a binding made after the removals comes last, wherever the list kept the others
-        env->set(nameOf(100), numberValue(100));
-        expected.push_back(nameOf(100));
-        EXPECT_EQ(namesOf(*env), expected) << size;
-        EXPECT_EQ(env->size(), expected.size()) << size;
-        for (const std::string &name : expected)
-            EXPECT_EQ(quill::toNumber(*env->find(name)), std::stoi(name.substr(1))) << size;
-        EXPECT_FALSE(env->take(quill::intern("absent")));
-    }
 }
 
 TEST(environment, replacesInPlaceAndCopiesWhole) {
@@ -145,7 +162,7 @@ TEST(environment, bindsCallsAsSetWould) {
             args.push_back(numberValue(k));
             expected.push_back(nameOf(k));
         }
-        envRef env = quill::newEnvironment();
+        envRef env = quill::newEnvironment(static_cast<std::size_t>(count) / 2);
         quill::value func = quill::parseFunc("[ [ ] [ ] ]", env);
         if (count > 0) {
             params.back() = waiting;
