@@ -523,6 +523,20 @@ void environ::eraseAt(std::size_t k) {
 void environ::moveToEndAt(std::size_t k) {
     std::size_t last = size() - 1;
     if (k == last) return;
+    if (!spill_) {
+        // every binding in the slots: those after k move up one slot, by number and value
+        std::uint32_t *ids = slotIds();
+        value *values = slotValues();
+        std::uint32_t id = ids[k];
+        value moved = std::move(values[k]);
+        for (std::size_t i = k; i < last; ++i) {
+            ids[i] = ids[i + 1];
+            values[i] = std::move(values[i + 1]);
+        }
+        ids[last] = id;
+        values[last] = std::move(moved);
+        return;
+    }
     const nameEntry *name = nameAt(k);
     value val = std::move(valueAt(k));
     for (std::size_t i = k; i < last; ++i) {
