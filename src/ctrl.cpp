@@ -44,8 +44,8 @@ void checkStackRoom() {
     if (here < stackFloor()) raise(msg::stack, {msg::nestingTooDeep});
 }
 
-envRef bindCall(const value &func, const nameEntry *name, std::span<value> args) {
-    envRef local = newEnvironment(toCallSlots(func));
+envRef bindCall(const value &func, const nameEntry *name, std::span<value> args, environ *emptied) {
+    envRef local = emptied ? envRef(emptied) : newEnvironment(toCallSlots(func));
     auto params = toParamNames(func);
     // whether the parameters are distinct is worked out once per function; only the name it is
     // called under can differ from call to call

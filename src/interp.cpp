@@ -1155,16 +1155,46 @@ class machine final : public session {
         }
         value func = *found; // the call may change the environment that holds it
         convertAbove(f, i);
-        envRef local = bindCall(func, s.c->name, std::span<value>(items_.data() + i + 1, s.arity));
-        // the name's position marks the call site while the call runs
-        items_[i] = numberValue(static_cast<double>(s.at));
+        std::span<value> args(items_.data() + i + 1, s.arity);
         // a return that is the frame's first item and its last token, with this call its
         // argument, leaves the frame nothing to do but end with the call's result
         bool tail = s.tail && i == f.itemBase && f.pos == f.end && !f.passesFlag &&
                     names_.size() == f.nameBase && aside_.size() == f.asideBase;
+        if (tail && f.holder.get() == func.listPart() && f.chain[0]->refs == 1) {
+            callAgainInFrame(f, i, func, s, args);
+            return false;
+        }
+        envRef local = bindCall(func, s.c->name, args);
+        // the name's position marks the call site while the call runs
+        items_[i] = numberValue(static_cast<double>(s.at));
         if (startCall(i, std::move(func), std::move(local), tail)) return true;
         if (!tail) f.pc = &s + 1;
         return false;
+    }
+
+    // A tail call of the function that f runs, from the call step s with its arguments above
+    // position i: what startCall would do in f, with f's environment, which nothing else holds,
+    // emptied and bound afresh rather than one made and the old one let go.
+    [[gnu::noinline]] void callAgainInFrame(frame &f, std::size_t i, const value &func,
+                                            const instruction &s, std::span<value> args) {
+        // the name's position marks the call site for an error in counting the run
+        items_[i] = numberValue(static_cast<double>(s.at));
+        try {
+            countNestedRun();
+        } catch (error &e) {
+            placeError(e, callSiteAt(f, i).where);
+            throw;
+        }
+        f.chain[0]->empty();
+        (void)bindCall(func, s.c->name, args, f.chain[0].get());
+        dropItemsTo(f.itemBase);
+        names_.resize(f.nameBase);
+        f.tailCalled = true;
+        ++f.tails;
+        f.returned = f.inPass = f.morePasses = f.namedResult = false;
+        f.epochSeen = wakeEpoch();
+        f.pos = 1;
+        f.pc = nullptr;
     }
 
     // The program of f hands over to the passes before step done: its open operations and calls
