@@ -15,7 +15,17 @@ run() { # workload, then NAME=VALUE for each placeholder
     printf '%s\n' "$text" >"$script.quill"
     "$quill" "$script.quill" >/dev/null
 }
+# lines of a generated script: a count, then the text of each line, where @K@ stands for its number
+lines() {
+    local k
+    for ((k = 0; k < $1; k++)); do printf '%s\n' "${2//@K@/$k}"; done
+}
 run fib
+run straightLine "LINES=$(lines 20000 'make "x add :x 1')"
+run readList "RECORDS=$(lines 2000 'make "s add :s total readlist
+1 2 3 4 @K@')"
+printf '%s\n' "$(lines 5000 'make "f@K@ [[x] [return add :x @K@]]')" 'print f4999 1' >defs.quill
+"$quill" defs.quill >/dev/null
 run sumAfter N=20000
 run countInside N=20000
 run closures N=100
