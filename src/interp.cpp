@@ -135,6 +135,8 @@ struct expression {
         const cell *leaf = nullptr; // null: an inner operation
         std::size_t at = 0;         // the leaf's position among the tokens
         std::unique_ptr<const expression> inner;
+        // a list literal that an if runs: its decoded tokens, once it has run
+        mutable const decodedTokens *decoded = nullptr;
     };
     // Arithmetic and comparison of two numbers, done without a call: what their handlers do
     // when both arguments are numbers.
@@ -196,6 +198,9 @@ struct cell {
     // tokens they span
     std::shared_ptr<const expression> expr;
     std::size_t exprExtent = 0;
+    // named, with an expression: a token other than a line end follows it in the list, so the
+    // step there lets its value go when no name waits for it
+    bool valueLetGo = false;
     // named: the statement that starts here, when it calls functions, as a program, and how many
     // tokens it spans
     std::shared_ptr<const program> prog;
@@ -656,6 +661,9 @@ bool isStatementSequence(const std::vector<cell> &cells, std::size_t end) {
         if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
             cells[k].expr = std::move(e);
             cells[k].exprExtent = next - k;
+            while (next < end && cells[next].kind == cellKind::skip)
+                ++next;
+            cells[k].valueLetGo = next < end;
         }
     }
     for (std::size_t k = 1; k < end; ++k) {
@@ -936,14 +944,14 @@ class machine final : public session {
         if (c.kind != cellKind::skip) dropEarlierResults(f);
         if (c.expr) {
             f.pos = pos + c.exprExtent;
-            if (c.expr->choosesLiteral) return chooseAtOnce(f, *c.expr, pos);
+            if (c.expr->choosesLiteral) return chooseAtOnce(f, c, pos);
             value result = evaluate(place{f.chain, f.list(), f.returned}, *c.expr);
             if (nested_.tokens) {
                 startFromStepAt(f, pos);
                 return true;
             }
             if (result.tp() != valueType::typeUnknown) {
-                items_.push_back(std::move(result));
+                keepUnlessLetGo(f, c, std::move(result));
                 return true;
             }
             items_.emplace_back();
@@ -963,6 +971,15 @@ class machine final : public session {
         else
             push(f, c, f.list().tokens[pos]);
         return true;
+    }
+
+    // The value of the expression at cell c of f becomes its top item, unless the next step
+    // would let it go at once: that keeps the frame's result only when it could be the last.
+    void keepUnlessLetGo(frame &f, const cell &c, value result) {
+        if (c.valueLetGo && !f.returned && names_.size() == f.nameBase &&
+            aside_.size() == f.asideBase)
+            return;
+        items_.push_back(std::move(result));
     }
 
     // With no named item in f, nothing can take its items as arguments, and the next token
@@ -1409,15 +1426,18 @@ class machine final : public session {
     // chooses the list to run, as its handler would choose it. A list that needs no frame gives
     // its result here, as it would when run in place after the handler; one that does takes f
     // over at once when the if is the last thing f does.
-    bool chooseAtOnce(frame &f, const expression &e, std::size_t pos) {
+    bool chooseAtOnce(frame &f, const cell &c, std::size_t pos) {
+        const expression &e = *c.expr;
         place here{f.chain, f.list(), f.returned};
         const value *chosen = nullptr;
         const decodedTokens *code = nullptr;
         try {
-            chosen = &chosenLiteral(here, e);
-            code = &decodedOf(*toTokens(*chosen), f.chain);
+            const expression::argument &branch = chosenBranch(here, e);
+            chosen = &branch.leaf->literal;
+            if (!branch.decoded) branch.decoded = &decodedOf(*toTokens(*chosen), f.chain);
+            code = branch.decoded;
             if (code->whole != decodedTokens::shape::frame) {
-                items_.push_back(resultInPlace(*code->tokens, *code, f.chain, f.returned));
+                keepUnlessLetGo(f, c, resultInPlace(*code->tokens, *code, f.chain, f.returned));
                 return true;
             }
         } catch (error &err) {
@@ -1438,9 +1458,10 @@ class machine final : public session {
         return true;
     }
 
-    // The literal an if between two chooses: a comparison of two numbers decides without
-    // making a value.
-    [[gnu::always_inline]] const value &chosenLiteral(const place &at, const expression &e) {
+    // The branch an if between two literals chooses: a comparison of two numbers decides
+    // without making a value.
+    [[gnu::always_inline]] const expression::argument &chosenBranch(const place &at,
+                                                                    const expression &e) {
         const expression::argument &test = e.args[0];
         bool yes = false;
         double a = 0, b = 0;
@@ -1453,7 +1474,7 @@ class machine final : public session {
                 condition = toValue(std::move(condition), at.chain[0]);
             yes = toBool(condition);
         }
-        return yes ? e.args[1].leaf->literal : e.args[2].leaf->literal;
+        return yes ? e.args[1] : e.args[2];
     }
 
     static bool comparesNumbers(expression::onNumbers fast) {
