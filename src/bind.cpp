@@ -514,6 +514,12 @@ bool termInPlace(const pathTerm &term, const envs &chain, std::int64_t &out) {
 
 } // namespace
 
+void keepDecodedPath(const value &word) {
+    const textPayload *text = word.textPart();
+    if (!text || text->path || !isNameWithIndexText(word.word())) return;
+    text->path.reset(new namePath(decodedPath(word.word())));
+}
+
 const value *elementInPlace(const value &target, const envs &chain) {
     const textPayload *text = target.textPart();
     if (!text || !text->path || text->path->groups.empty()) return nullptr;

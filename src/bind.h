@@ -44,10 +44,13 @@ struct nameWithIndex {
 // keep its decoded path on the value's payload when something else holds it too.
 lookup getValue(std::string_view text, const envs &chain);
 lookup getValue(const value &target, const envs &chain);
+// Decodes a word of a list's tokens that names a variable, with or without an index path, once
+// and for all onto its payload, where lookups and assignments through the word then find it.
+void keepDecodedPath(const value &word);
 // The element that getValue of target reads when target names a list through an index path of
 // single terms and the element is a number or a word: found in place, without a copy. Null in
-// every other case, where getValue gives the value or the error. The path is the one a getValue
-// of target decoded and kept.
+// every other case, where getValue gives the value or the error. The path is the one decoded
+// and kept on target.
 [[nodiscard]] const value *elementInPlace(const value &target, const envs &chain);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);

@@ -229,6 +229,7 @@ cell decode(std::string_view token) {
         } else {
             c.item = firstLookupOf(token);
             c.indexed = !rest.starts_with(':') && isNameWithIndex(c.item);
+            if (c.indexed) keepDecodedPath(c.item);
         }
         return c;
     }
@@ -469,6 +470,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     const cell *name = e->args.empty() ? nullptr : e->args[0].leaf;
     e->makesWord = op.fn == opMake && name && name->kind == cellKind::item &&
                    name->item.tp() == valueType::typeWord;
+    if (e->makesWord) keepDecodedPath(name->item);
     next = pos;
     return e;
 }
@@ -1335,9 +1337,7 @@ class machine final : public session {
         value val = argumentOf(at, e.args[1]);
         if (val.tp() == valueType::typeUnknown)
             val = convertArgument(at, e.args[1], std::move(val));
-        // held here as well as by its cell, the name keeps the path that assignment decodes
-        value name = e.args[0].leaf->item;
-        return assignAtOnce(name, std::move(val), at.chain);
+        return assignAtOnce(e.args[0].leaf->item, std::move(val), at.chain);
     }
 
     value evaluateAny(const place &at, const expression &e) {
