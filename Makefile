@@ -12,8 +12,10 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 # ON: an optimised build is compiled with a profile of small benchmark runs (bench/train.sh),
-# which an instrumented build in $(BUILD)/instrumented records first; GCC only
-PGO ?= $(if $(filter Debug,$(BUILD_TYPE)),OFF,ON)
+# which an instrumented build in $(BUILD)/instrumented records first; GCC only, so another
+# compiler named by CXX turns it off
+CXX_IS_GCC := $(shell $(CXX) --version 2>/dev/null | grep -q "Free Software Foundation" && echo yes)
+PGO ?= $(if $(filter Debug,$(BUILD_TYPE)),OFF,$(if $(CXX_IS_GCC),ON,OFF))
 PROFILE_DIR = $(abspath $(BUILD))/profile
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILL_WERROR=$(WERROR) \
