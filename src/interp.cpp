@@ -2213,13 +2213,25 @@ scanProvider programText(const commandLine &command) {
     return scanProvider::overStream(STDIN_FILENO);
 }
 
+// The bindings of a script that has ended, kept for the moments until the process ends with
+// them: freeing a large workspace value by value can take a good part of what the run took.
+void keepUntilExit(envs chain) {
+#ifdef QUILL_FREE_AT_EXIT
+    (void)chain;
+#else
+    static auto *kept = new std::vector<envs>;
+    kept->push_back(std::move(chain));
+#endif
+}
+
 // Start-up: the generator, the global environment, the program's text, then the loop.
 void runScript(const commandLine &command) {
-    envRef global = newGlobalEnvironment();
-    envs chain{global, nullptr, global};
+    envs chain{newGlobalEnvironment(), nullptr, nullptr};
+    chain[2] = chain[0];
     if (isInteractive(command)) return runSession(chain);
     scanProvider source = programText(command);
     (void)interpret(source, chain);
+    keepUntilExit(std::move(chain));
 }
 
 } // namespace
