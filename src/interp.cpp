@@ -1198,20 +1198,10 @@ class machine final : public session {
                                             const instruction &s, std::span<value> args) {
         // the name's position marks the call site for an error in counting the run
         items_[i] = numberValue(static_cast<double>(s.at));
-        try {
-            countNestedRun();
-        } catch (error &e) {
-            placeError(e, callSiteAt(f, i).where);
-            throw;
-        }
+        countCallAt(f, i);
         f.chain[0]->empty();
         (void)bindCall(func, s.c->name, args, f.chain[0].get());
-        dropItemsTo(f.itemBase);
-        names_.resize(f.nameBase);
-        f.tailCalled = true;
-        ++f.tails;
-        f.returned = f.inPass = f.morePasses = f.namedResult = false;
-        f.epochSeen = wakeEpoch();
+        clearForTailCall(f);
         f.pos = 1;
         f.pc = nullptr;
     }
@@ -1806,21 +1796,10 @@ class machine final : public session {
             replace(caller, i, std::move(result));
             return true;
         }
-        try {
-            countNestedRun();
-        } catch (error &e) {
-            placeError(e, callSiteAt(caller, i).where);
-            throw;
-        }
+        countCallAt(caller, i);
         if (tail) {
-            // the callee runs in the caller's frame, whose result it then gives; still a
-            // nested run for the depth limit
-            dropItemsTo(caller.itemBase);
-            names_.resize(caller.nameBase);
-            caller.tailCalled = true;
-            ++caller.tails;
-            caller.returned = caller.inPass = caller.morePasses = caller.namedResult = false;
-            caller.epochSeen = wakeEpoch();
+            // the callee runs in the caller's frame, whose result it then gives
+            clearForTailCall(caller);
             caller.chain = std::move(chain);
             enter(caller, body, code, std::move(func));
             return false;
@@ -1830,6 +1809,28 @@ class machine final : public session {
         child.chain = std::move(chain);
         enter(child, body, code, std::move(func));
         return false;
+    }
+
+    // Counts the nested run of the call at position i of caller; an error there is placed at the
+    // call site.
+    void countCallAt(const frame &caller, std::size_t i) {
+        try {
+            countNestedRun();
+        } catch (error &e) {
+            placeError(e, callSiteAt(caller, i).where);
+            throw;
+        }
+    }
+
+    // f is to run a tail call in place of what it had left to do: its items and names go, and
+    // the call is one more nested run f holds, as the depth limit counts it.
+    void clearForTailCall(frame &f) {
+        dropItemsTo(f.itemBase);
+        names_.resize(f.nameBase);
+        f.tailCalled = true;
+        ++f.tails;
+        f.returned = f.inPass = f.morePasses = f.namedResult = false;
+        f.epochSeen = wakeEpoch();
     }
 
     // The call at position i is the last thing a function's frame does: all that waits below it
