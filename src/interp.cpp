@@ -503,8 +503,15 @@ struct instruction {
 // bindings stood when its list was decoded gave the calls their arities. It runs as a sequence
 // of steps that needs no named items and no passes; a call whose name stands for something else
 // by then hands the state over to the passes (fallBack).
+// The most arguments a tail call takes before it falls back (returnsPlainCall).
+constexpr std::size_t mostPlainArguments = 8;
+
 struct program {
     std::vector<instruction> steps;
+    // return of a call whose arguments are leaves or arithmetic on them: steps open the return,
+    // open the call, push each argument, call and reduce. Evaluating such arguments changes
+    // nothing, so a tail call of the running function can take them first and fall back after.
+    bool returnsPlainCall = false;
 };
 
 // Compiles the statement at a position of a decoded list into a program.
@@ -527,11 +534,37 @@ class programBuilder {
             steps[steps.size() - 2].what == instruction::does::call)
             steps[steps.size() - 2].tail = true;
         add({.what = instruction::does::end, .at = static_cast<std::uint32_t>(pos)}, pos);
+        prog_->returnsPlainCall = returnsPlainCall(steps);
         next = pos;
         return std::move(prog_);
     }
 
   private:
+    // An argument whose evaluation has no effect: a leaf, or arithmetic and comparisons of leaves.
+    static bool isPlain(const expression::argument &arg) {
+        if (arg.leaf) return true;
+        const expression &e = *arg.inner;
+        return e.fast != expression::onNumbers::none && isPlain(e.args[0]) && isPlain(e.args[1]);
+    }
+
+    static bool returnsPlainCall(const std::vector<instruction> &steps) {
+        using does = instruction::does;
+        if (steps.size() < 5 || steps[1].what != does::open || steps[1].row != plainName)
+            return false;
+        std::size_t arity = steps[1].arity;
+        if (arity > mostPlainArguments || steps.size() != arity + 5 ||
+            steps[arity + 2].what != does::call || !steps[arity + 2].tail)
+            return false;
+        for (std::size_t j = 0; j < arity; ++j) {
+            const instruction &a = steps[2 + j];
+            bool plain = a.what == does::leaf ||
+                         (a.what == does::pure && a.expr->fast != expression::onNumbers::none &&
+                          isPlain(a.expr->args[0]) && isPlain(a.expr->args[1]));
+            if (!plain) return false;
+        }
+        return true;
+    }
+
     void add(instruction step, std::size_t next) {
         step.index = static_cast<std::uint32_t>(prog_->steps.size());
         step.next = static_cast<std::uint32_t>(next);
@@ -940,6 +973,23 @@ class machine final : public session {
             if (c.shown) noteStreamOffset(source.streamOffset());
             return true;
         }
+        for (;;) {
+            if (!stepInList(f)) return false;
+            // what the loop does next when the step left f on top with no named item: it goes
+            // on here, without the loop's round
+            if (&top() != &f || f.inPass || f.pc || names_.size() != f.nameBase ||
+                aside_.size() != f.asideBase || f.returned)
+                return true;
+            f.epochSeen = wakeEpoch();
+            collapse(f);
+#ifdef QUILL_STEP_BUDGET
+            if (++steps_ > QUILL_STEP_BUDGET) raise(msg::stack, {msg::stepBudgetSpent});
+#endif
+        }
+    }
+
+    // The step of a list frame.
+    [[gnu::always_inline]] bool stepInList(frame &f) {
         std::size_t pos = f.pos;
         if (pos >= f.end) return false;
         const cell &c = f.code->cells[pos];
@@ -962,6 +1012,7 @@ class machine final : public session {
         }
         if (c.prog) {
             f.pos = static_cast<std::uint32_t>(pos + c.progExtent);
+            if (c.prog->returnsPlainCall && callAgainAtOnce(f, *c.prog)) return true;
             runFrom(f, c.prog->steps.data());
             return true;
         }
@@ -978,10 +1029,12 @@ class machine final : public session {
     // The value of the expression at cell c of f becomes its top item, unless the next step
     // would let it go at once: that keeps the frame's result only when it could be the last.
     void keepUnlessLetGo(frame &f, const cell &c, value result) {
-        if (c.valueLetGo && !f.returned && names_.size() == f.nameBase &&
-            aside_.size() == f.asideBase)
-            return;
-        items_.push_back(std::move(result));
+        if (!letGo(f, c)) items_.push_back(std::move(result));
+    }
+
+    bool letGo(const frame &f, const cell &c) const {
+        return c.valueLetGo && !f.returned && names_.size() == f.nameBase &&
+               aside_.size() == f.asideBase;
     }
 
     // With no named item in f, nothing can take its items as arguments, and the next token
@@ -1206,6 +1259,53 @@ class machine final : public session {
         f.pc = nullptr;
     }
 
+    // The program prog of f, one that returnsPlainCall, as its steps would run it when it calls
+    // the function f runs again in f, with each argument bound in the slot of the parameter it
+    // replaces. False, with nothing done, when the steps must run it.
+    bool callAgainAtOnce(frame &f, const program &prog) {
+        const instruction *steps = prog.steps.data();
+        const instruction &open = steps[1], &call = steps[open.arity + 2];
+        // what callStep checks, as the arguments cannot change it
+        if (items_.size() != f.itemBase || f.pos != f.end || f.passesFlag ||
+            names_.size() != f.nameBase || aside_.size() != f.asideBase)
+            return false;
+        const value *found = findBinding(open.c->name, f.chain);
+        if (!found || f.holder.get() != found->listPart() || !isFunction(*found) ||
+            toParams(*found).size() != open.arity || f.chain[0]->refs != 1)
+            return false;
+        place here{f.chain, f.list(), f.returned};
+        // the arguments go above the call site, as the steps would have them
+        std::size_t i = items_.size();
+        items_.push_back(numberValue(static_cast<double>(call.at)));
+        for (std::size_t j = 0; j < open.arity; ++j) {
+            const instruction &a = steps[2 + j];
+            try {
+                items_.push_back(a.what == instruction::does::leaf ? leafOf(here, *a.c, a.at)
+                                                                   : evaluate(here, *a.expr));
+            } catch (error &e) {
+                placeError(e, tokenLocation(f.list(), a.at));
+                throw;
+            }
+            // its conversion may fail, which the steps place
+            if (items_.back().tp() == valueType::typeUnknown) {
+                dropItemsTo(i);
+                return false;
+            }
+        }
+        std::span<value> args(items_.data() + i + 1, open.arity);
+        countCallAt(f, i);
+        environ &env = *f.chain[0];
+        if (!env.rebindCall(open.c->name, toParamNames(*found), args)) {
+            value func = *found;
+            env.empty();
+            (void)bindCall(func, open.c->name, args, &env);
+        }
+        clearForTailCall(f);
+        f.pos = 1;
+        f.pc = nullptr;
+        return true;
+    }
+
     // The program of f hands over to the passes before step done: its open operations and calls
     // become named items, where the passes would have them, and the frame goes on after the
     // tokens read so far.
@@ -1426,6 +1526,7 @@ class machine final : public session {
             chosen = &branch.leaf->literal;
             if (!branch.decoded) branch.decoded = &decodedOf(*toTokens(*chosen), f.chain);
             code = branch.decoded;
+            if (code->whole == decodedTokens::shape::empty && letGo(f, c)) return true;
             if (code->whole != decodedTokens::shape::frame) {
                 keepUnlessLetGo(f, c, resultInPlace(*code->tokens, *code, f.chain, f.returned));
                 return true;

@@ -2,11 +2,13 @@
 #include "type.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -525,16 +527,15 @@ void environ::moveToEndAt(std::size_t k) {
     if (k == last) return;
     if (!spill_) {
         // every binding in the slots: those after k move up one slot, by number and value
+        // a value holds no pointer into itself, so its bytes move as they are: no count changes
         std::uint32_t *ids = slotIds();
-        value *values = slotValues();
-        std::uint32_t id = ids[k];
-        value moved = std::move(values[k]);
-        for (std::size_t i = k; i < last; ++i) {
-            ids[i] = ids[i + 1];
-            values[i] = std::move(values[i + 1]);
-        }
-        ids[last] = id;
-        values[last] = std::move(moved);
+        std::rotate(ids + k, ids + k + 1, ids + last + 1);
+        auto *bytes = reinterpret_cast<std::byte *>(slotValues());
+        std::array<std::byte, sizeof(value)> moved;
+        std::memcpy(moved.data(), bytes + k * sizeof(value), sizeof(value));
+        std::memmove(bytes + k * sizeof(value), bytes + (k + 1) * sizeof(value),
+                     (last - k) * sizeof(value));
+        std::memcpy(bytes + last * sizeof(value), moved.data(), sizeof(value));
         return;
     }
     const nameEntry *name = nameAt(k);
@@ -573,6 +574,22 @@ void environ::setCall(const nameEntry *name, value func, std::span<const nameEnt
         else
             pushAt(k + 1, params[k], std::move(args[k]));
     }
+}
+
+bool environ::rebindCall(const nameEntry *name, std::span<const nameEntry *const> params,
+                         std::span<value> args) {
+    std::size_t n = params.size();
+    // a name a stack item waits on is bound by set, which may wake the passes
+    if (spill_ || used_ < n + 1 || name->setAside || slotIds()[0] != name->id) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (slotIds()[k + 1] != params[k]->id || params[k]->setAside) return false;
+    value *values = slotValues();
+    for (std::size_t k = 0; k < n; ++k)
+        values[k + 1] = std::move(args[k]);
+    std::destroy(values + n + 1, values + used_);
+    used_ = static_cast<decltype(used_)>(n + 1);
+    if (used_ < scannedIds) slotIds()[1] = noName;
+    return true;
 }
 
 void environ::moveListToMap() {

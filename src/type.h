@@ -360,6 +360,12 @@ struct environ : counted {
     // parameters are distinct and none is name, as a call binds them: no binding needs a search.
     void setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
                  std::span<value> args);
+    // Binds args to params again where a call to name bound them, all in their slots: the
+    // function keeps its slot and value, each parameter takes its argument in its own, and the
+    // names bound after them go, as emptying the environment and binding the call would leave
+    // it. False, with nothing changed, when the environment holds them otherwise.
+    bool rebindCall(const nameEntry *name, std::span<const nameEntry *const> params,
+                    std::span<value> args);
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
     // Makes the binding of name the last one made, as taking it and binding it again would, and
