@@ -570,6 +570,12 @@ value numberPutInPlace(const namePath &path, const value &val, const envs &chain
 
 } // namespace
 
+const nameEntry *plainTarget(const value &target) {
+    const textPayload *text = target.textPart();
+    if (!text || !text->path || text->path->reserved || !text->path->groups.empty()) return nullptr;
+    return text->path->name;
+}
+
 value assignAtOnce(const value &target, value val, const envs &chain) {
     if (const textPayload *text = target.textPart(); text && text->path) {
         const namePath &path = *text->path;

@@ -18,7 +18,9 @@ struct [[nodiscard]] lookup {
 };
 
 // The binding of a bare name in the first entry of the chain that has one, or null.
-[[nodiscard]] inline const value *findBinding(const nameEntry *name, const envs &chain) {
+// Every lookup comes here, so it is always inlined.
+[[nodiscard, gnu::always_inline]] inline const value *findBinding(const nameEntry *name,
+                                                                  const envs &chain) {
     for (const envRef &env : chain) {
         if (!env) continue;
         if (const value *found = env->find(name)) return found;
@@ -54,6 +56,9 @@ void keepDecodedPath(const value &word);
 [[nodiscard]] const value *elementInPlace(const value &target, const envs &chain);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
+// The name that assignAtOnce of target binds directly, as a typed value is given to a plain name
+// that is not reserved; null in every other case. The path is the one decoded and kept on target.
+[[nodiscard]] const nameEntry *plainTarget(const value &target);
 // What make does: setValue of target, whose errors are raised; an assignment of a typed value to
 // a plain name, or of a number into a list through one index term, without its general path.
 value assignAtOnce(const value &target, value val, const envs &chain);

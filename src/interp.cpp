@@ -153,8 +153,9 @@ struct expression {
     bool returns = false;
     // an if whose branches are both plain list literals: only the chosen one matters
     bool choosesLiteral = false;
-    // a make whose name is a word among the tokens
+    // a make whose name is a word among the tokens; makesName: the name, when it is plain
     bool makesWord = false;
+    const nameEntry *makesName = nullptr;
     std::vector<argument> args;
 };
 
@@ -470,7 +471,10 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     const cell *name = e->args.empty() ? nullptr : e->args[0].leaf;
     e->makesWord = op.fn == opMake && name && name->kind == cellKind::item &&
                    name->item.tp() == valueType::typeWord;
-    if (e->makesWord) keepDecodedPath(name->item);
+    if (e->makesWord) {
+        keepDecodedPath(name->item);
+        e->makesName = plainTarget(name->item);
+    }
     next = pos;
     return e;
 }
@@ -997,6 +1001,10 @@ class machine final : public session {
         if (c.expr) {
             f.pos = pos + c.exprExtent;
             if (c.expr->choosesLiteral) return chooseAtOnce(f, c, pos);
+            if (c.expr->makesName && letGo(f, c)) {
+                bindAtOnce(place{f.chain, f.list(), f.returned}, *c.expr);
+                return true;
+            }
             value result = evaluate(place{f.chain, f.list(), f.returned}, *c.expr);
             if (nested_.tokens) {
                 startFromStepAt(f, pos);
@@ -1295,7 +1303,10 @@ class machine final : public session {
         std::span<value> args(items_.data() + i + 1, open.arity);
         countCallAt(f, i);
         environ &env = *f.chain[0];
-        if (!env.rebindCall(open.c->name, toParamNames(*found), args)) {
+        auto params = toParamNames(*found);
+        bool distinct = hasDistinctParams(*found) &&
+                        std::find(params.begin(), params.end(), open.c->name) == params.end();
+        if (!distinct || !env.rebindCall(open.c->name, params, args)) {
             value func = *found;
             env.empty();
             (void)bindCall(func, open.c->name, args, &env);
@@ -1427,7 +1438,24 @@ class machine final : public session {
         value val = argumentOf(at, e.args[1]);
         if (val.tp() == valueType::typeUnknown)
             val = convertArgument(at, e.args[1], std::move(val));
+        if (e.makesName) {
+            at.chain[0]->set(e.makesName, val);
+            return val;
+        }
         return assignAtOnce(e.args[0].leaf->item, std::move(val), at.chain);
+    }
+
+    // What evaluate does with a make of a plain name whose value nothing reads.
+    [[gnu::always_inline]] void bindAtOnce(const place &at, const expression &e) {
+        try {
+            value val = argumentOf(at, e.args[1]);
+            if (val.tp() == valueType::typeUnknown)
+                val = convertArgument(at, e.args[1], std::move(val));
+            at.chain[0]->set(e.makesName, std::move(val));
+        } catch (error &err) {
+            placeError(err, tokenLocation(at.list, e.at));
+            throw;
+        }
     }
 
     value evaluateAny(const place &at, const expression &e) {
@@ -1829,7 +1857,10 @@ class machine final : public session {
                 continue;
             }
             result = value();
-            result = evaluate(at, *c.expr);
+            if (c.valueLetGo && c.expr->makesName)
+                bindAtOnce(at, *c.expr);
+            else
+                result = evaluate(at, *c.expr);
             k += c.exprExtent;
         }
         return result;

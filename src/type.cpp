@@ -580,15 +580,28 @@ bool environ::rebindCall(const nameEntry *name, std::span<const nameEntry *const
                          std::span<value> args) {
     std::size_t n = params.size();
     // a name a stack item waits on is bound by set, which may wake the passes
-    if (spill_ || used_ < n + 1 || name->setAside || slotIds()[0] != name->id) return false;
-    for (std::size_t k = 0; k < n; ++k)
-        if (slotIds()[k + 1] != params[k]->id || params[k]->setAside) return false;
+    if (spill_ || n + 1 > slots_ || name->setAside) return false;
+    for (const nameEntry *param : params)
+        if (param->setAside) return false;
+    std::uint32_t *ids = slotIds();
+    std::size_t own = ids[0] == name->id ? 0 : indexOf(name);
+    if (own >= used_) return false;
     value *values = slotValues();
-    for (std::size_t k = 0; k < n; ++k)
-        values[k + 1] = std::move(args[k]);
-    std::destroy(values + n + 1, values + used_);
+    // the function's value moves to the first slot as its bytes, with no count changed
+    if (own != 0) {
+        std::array<std::byte, sizeof(value)> first;
+        std::memcpy(first.data(), static_cast<void *>(values), sizeof(value));
+        std::memcpy(static_cast<void *>(values), static_cast<void *>(values + own), sizeof(value));
+        std::memcpy(static_cast<void *>(values + own), first.data(), sizeof(value));
+        std::swap(ids[0], ids[own]);
+    }
+    std::destroy(values + 1, values + used_);
+    for (std::size_t k = 0; k < n; ++k) {
+        ids[k + 1] = params[k]->id;
+        new (values + k + 1) value(std::move(args[k]));
+    }
     used_ = static_cast<decltype(used_)>(n + 1);
-    if (used_ < scannedIds) slotIds()[1] = noName;
+    if (used_ < scannedIds) ids[1] = noName;
     return true;
 }
 
@@ -1332,12 +1345,6 @@ value slotOfText(std::string_view element) {
 }
 
 } // namespace
-
-std::span<const value> toElements(const value &list) {
-    const listPayload *p = list.listPart();
-    if (p->from == p->to) return {};
-    return {p->run->slots + p->from, p->to - p->from};
-}
 
 std::string elementText(const value &element) {
     std::string out;

@@ -360,10 +360,10 @@ struct environ : counted {
     // parameters are distinct and none is name, as a call binds them: no binding needs a search.
     void setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
                  std::span<value> args);
-    // Binds args to params again where a call to name bound them, all in their slots: the
-    // function keeps its slot and value, each parameter takes its argument in its own, and the
-    // names bound after them go, as emptying the environment and binding the call would leave
-    // it. False, with nothing changed, when the environment holds them otherwise.
+    // Binds a call to name again, with params distinct and none of them name, in an environment
+    // that holds name in a slot: the function's value stays, every other binding goes, and the
+    // parameters take the arguments, as emptying it and binding the call would leave it. False,
+    // with nothing changed, when that takes more than the slots.
     bool rebindCall(const nameEntry *name, std::span<const nameEntry *const> params,
                     std::span<value> args);
     // Removes the binding of name and gives its value, or nothing when there is none.
@@ -649,7 +649,11 @@ namespace detail {
 }
 
 // The elements of a list value, one slot each.
-[[nodiscard]] std::span<const value> toElements(const value &list);
+[[nodiscard]] inline std::span<const value> toElements(const value &list) {
+    const listPayload *p = list.listPart();
+    if (p->from == p->to) return {};
+    return {p->run->slots + p->from, p->to - p->from};
+}
 // The element text of a slot.
 [[nodiscard]] std::string elementText(const value &element);
 // A slot handed back on its own (first, last, an index path): the value its text converts to,
