@@ -539,6 +539,43 @@ const value *elementInPlace(const value &target, const envs &chain) {
     return asItIs ? element : nullptr;
 }
 
+singleIndex singleIndexOf(const value &word) {
+    const textPayload *text = word.textPart();
+    if (!text || !text->path || text->path->groups.size() != 1) return {};
+    const namePath &path = *text->path;
+    const pathGroup &group = path.groups[0];
+    if (group.range) return {};
+    if (group.left.is == pathTerm::kind::number)
+        return {.list = path.name, .number = group.left.number, .reserved = path.reserved};
+    if (group.left.is == pathTerm::kind::name)
+        return {.list = path.name, .term = group.left.name, .reserved = path.reserved};
+    return {};
+}
+
+bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
+    if (!index.list || index.reserved || index.term == index.list ||
+        val.tp() != valueType::typeNumber)
+        return false;
+    environ &current = *chain[0];
+    const value *old = current.find(index.list);
+    if (!old || old->tp() != valueType::typeList) return false;
+    const listPayload *list = old->listPart();
+    if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
+    std::int64_t k = index.number;
+    if (index.term) {
+        const value *term = findBinding(index.term, chain);
+        if (!term || term->tp() != valueType::typeNumber) return false;
+        double num = term->num();
+        if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return false;
+        k = static_cast<std::int64_t>(num);
+        if (static_cast<double>(k) != num) return false;
+    }
+    if (k < 0 || static_cast<std::uint64_t>(k) >= toElements(*old).size()) return false;
+    if (!current.moveToEnd(index.list)) return false;
+    list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
+    return true;
+}
+
 namespace {
 
 // What assignThrough does with a number put into a list bound in entry 0 through one index term

@@ -54,6 +54,41 @@ void keepDecodedPath(const value &word);
 // every other case, where getValue gives the value or the error. The path is the one decoded
 // and kept on target.
 [[nodiscard]] const value *elementInPlace(const value &target, const envs &chain);
+// A name with an index path of one term that is digits or a name (:a[j\], "a[2\]), decoded:
+// what elementInPlace and assignAtOnce of it read without the path's general form.
+struct singleIndex {
+    const nameEntry *list = nullptr; // null: the path is of another form
+    const nameEntry *term = nullptr; // null: the term is number
+    std::int64_t number = 0;
+    bool reserved = false; // the name is reserved, which no assignment takes
+};
+// The single index of a word whose path is decoded and kept on it (keepDecodedPath).
+[[nodiscard]] singleIndex singleIndexOf(const value &word);
+// The element that elementInPlace gives for a word of the index; null when it may give none.
+[[nodiscard]] inline const value *elementAt(const singleIndex &index, const envs &chain) {
+    const value *list = findBinding(index.list, chain);
+    if (!list || list->tp() != valueType::typeList) return nullptr;
+    std::int64_t k = index.number;
+    if (index.term) {
+        const value *term = findBinding(index.term, chain);
+        if (!term || term->tp() != valueType::typeNumber) return nullptr;
+        // within this range an integral double converts exactly
+        double num = term->num();
+        if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return nullptr;
+        k = static_cast<std::int64_t>(num);
+        if (static_cast<double>(k) != num) return nullptr;
+    }
+    auto elements = toElements(*list);
+    if (k < 0 || static_cast<std::uint64_t>(k) >= elements.size()) return nullptr;
+    const value &element = elements[static_cast<std::size_t>(k)];
+    bool asItIs = element.tp() == valueType::typeNumber || element.tp() == valueType::typeWord;
+    return asItIs ? &element : nullptr;
+}
+// What assignAtOnce of a word of the index does with a number when the list is bound in the first
+// environment, nothing else holds it, and it has worked nothing out from its elements: the number
+// goes into its slot and the binding becomes the last one made. False, with nothing changed, in
+// every other case.
+bool putNumberAt(const singleIndex &index, const value &val, const envs &chain);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
 // The name that assignAtOnce of target binds directly, as a typed value is given to a plain name

@@ -153,9 +153,11 @@ struct expression {
     bool returns = false;
     // an if whose branches are both plain list literals: only the chosen one matters
     bool choosesLiteral = false;
-    // a make whose name is a word among the tokens; makesName: the name, when it is plain
+    // a make whose name is a word among the tokens; makesName: the name, when it is plain;
+    // makesElement: the name with its index, when it has one term
     bool makesWord = false;
     const nameEntry *makesName = nullptr;
+    singleIndex makesElement;
     std::vector<argument> args;
 };
 
@@ -187,8 +189,10 @@ struct cell {
     // an operation, a name, or a text that fails when converted: an error or a warning may
     // show where it was read
     bool shown = false;
-    // colon: one colon before a name with index path, whose element may be read in place
+    // colon: one colon before a name with index path, whose element may be read in place;
+    // single: that path, when it has one term
     bool indexed = false;
+    singleIndex single;
     std::int16_t row = notName;      // named: the reserved row, or plainName
     const nameEntry *name = nullptr; // named, colonName: the name
     value item; // named, item: what is pushed; colon: the word its first lookup reads
@@ -230,7 +234,10 @@ cell decode(std::string_view token) {
         } else {
             c.item = firstLookupOf(token);
             c.indexed = !rest.starts_with(':') && isNameWithIndex(c.item);
-            if (c.indexed) keepDecodedPath(c.item);
+            if (c.indexed) {
+                keepDecodedPath(c.item);
+                c.single = singleIndexOf(c.item);
+            }
         }
         return c;
     }
@@ -474,6 +481,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     if (e->makesWord) {
         keepDecodedPath(name->item);
         e->makesName = plainTarget(name->item);
+        e->makesElement = singleIndexOf(name->item);
     }
     next = pos;
     return e;
@@ -1001,7 +1009,7 @@ class machine final : public session {
         if (c.expr) {
             f.pos = pos + c.exprExtent;
             if (c.expr->choosesLiteral) return chooseAtOnce(f, c, pos);
-            if (c.expr->makesName && letGo(f, c)) {
+            if (c.expr->makesWord && letGo(f, c)) {
                 bindAtOnce(place{f.chain, f.list(), f.returned}, *c.expr);
                 return true;
             }
@@ -1445,13 +1453,16 @@ class machine final : public session {
         return assignAtOnce(e.args[0].leaf->item, std::move(val), at.chain);
     }
 
-    // What evaluate does with a make of a plain name whose value nothing reads.
+    // What evaluate does with a make of a word whose value nothing reads.
     [[gnu::always_inline]] void bindAtOnce(const place &at, const expression &e) {
         try {
             value val = argumentOf(at, e.args[1]);
             if (val.tp() == valueType::typeUnknown)
                 val = convertArgument(at, e.args[1], std::move(val));
-            at.chain[0]->set(e.makesName, std::move(val));
+            if (e.makesName)
+                at.chain[0]->set(e.makesName, std::move(val));
+            else if (!putNumberAt(e.makesElement, val, at.chain))
+                (void)assignAtOnce(e.args[0].leaf->item, std::move(val), at.chain);
         } catch (error &err) {
             placeError(err, tokenLocation(at.list, e.at));
             throw;
@@ -1517,7 +1528,7 @@ class machine final : public session {
         else if (c.kind == cellKind::colonName)
             found = findBinding(c.name, at.chain);
         else if (c.indexed)
-            found = elementInPlace(c.item, at.chain);
+            found = elementOf(c, at.chain);
         if (!found || found->tp() != valueType::typeNumber) return false;
         out = found->num();
         return true;
@@ -1634,7 +1645,7 @@ class machine final : public session {
             return lookupAt(at, c, pos);
         case cellKind::colon:
             if (c.indexed)
-                if (const value *found = elementInPlace(c.item, at.chain)) return *found;
+                if (const value *found = elementOf(c, at.chain)) return *found;
             return lookupAt(at, c, pos);
         case cellKind::literal:
             return c.literal;
@@ -1644,6 +1655,11 @@ class machine final : public session {
             break;
         }
         return c.item;
+    }
+
+    // The element of an indexed colon cell that its lookup reads, when it is found in place.
+    [[gnu::always_inline]] static const value *elementOf(const cell &c, const envs &chain) {
+        return c.single.list ? elementAt(c.single, chain) : elementInPlace(c.item, chain);
     }
 
     // The colon token at position pos, read as the loop reads it; an error is placed there.
@@ -1677,7 +1693,7 @@ class machine final : public session {
             return;
         case cellKind::colon:
             if (c.indexed)
-                if (const value *found = elementInPlace(c.item, f.chain)) {
+                if (const value *found = elementOf(c, f.chain)) {
                     items_.push_back(*found);
                     return;
                 }
@@ -1857,7 +1873,7 @@ class machine final : public session {
                 continue;
             }
             result = value();
-            if (c.valueLetGo && c.expr->makesName)
+            if (c.valueLetGo && c.expr->makesWord)
                 bindAtOnce(at, *c.expr);
             else
                 result = evaluate(at, *c.expr);

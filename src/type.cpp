@@ -533,8 +533,9 @@ void environ::moveToEndAt(std::size_t k) {
         auto *bytes = reinterpret_cast<std::byte *>(slotValues());
         std::array<std::byte, sizeof(value)> moved;
         std::memcpy(moved.data(), bytes + k * sizeof(value), sizeof(value));
-        std::memmove(bytes + k * sizeof(value), bytes + (k + 1) * sizeof(value),
-                     (last - k) * sizeof(value));
+        // a few slots: copies of their bytes in turn cost less than a call of memmove
+        for (std::size_t i = k; i < last; ++i)
+            std::memcpy(bytes + i * sizeof(value), bytes + (i + 1) * sizeof(value), sizeof(value));
         std::memcpy(bytes + last * sizeof(value), moved.data(), sizeof(value));
         return;
     }

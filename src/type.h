@@ -335,7 +335,7 @@ struct environ : counted {
     }
     [[nodiscard]] std::size_t slots() const { return slots_; }
 
-    [[nodiscard]] const value *find(const nameEntry *name) const {
+    [[nodiscard, gnu::always_inline]] const value *find(const nameEntry *name) const {
         // a call's environment holds a few names: a scan beats hashing
         const std::uint32_t *ids = slotIds();
         if (ids[0] == name->id) return slotValues();
