@@ -1565,7 +1565,11 @@ class machine final : public session {
             chosen = &branch.leaf->literal;
             if (!branch.decoded) branch.decoded = &decodedOf(*toTokens(*chosen), f.chain);
             code = branch.decoded;
-            if (code->whole == decodedTokens::shape::empty && letGo(f, c)) return true;
+            if (letGo(f, c) && code->whole == decodedTokens::shape::empty) return true;
+            if (letGo(f, c) && code->whole == decodedTokens::shape::statements) {
+                (void)statementsInPlace(place{f.chain, *code->tokens, f.returned}, *code, false);
+                return true;
+            }
             if (code->whole != decodedTokens::shape::frame) {
                 keepUnlessLetGo(f, c, resultInPlace(*code->tokens, *code, f.chain, f.returned));
                 return true;
@@ -1863,8 +1867,8 @@ class machine final : public session {
     }
 
     // What a frame would give for a sequence of statements: their values in turn, each let go
-    // when the next one is there, and the last one kept.
-    value statementsInPlace(const place &at, const decodedTokens &code) {
+    // when the next one is there, and the last one kept unless nothing reads it (lastKept).
+    value statementsInPlace(const place &at, const decodedTokens &code, bool lastKept = true) {
         value result;
         for (std::size_t k = 1, end = code.cells.size() - 1; k < end;) {
             const cell &c = code.cells[k];
@@ -1873,7 +1877,7 @@ class machine final : public session {
                 continue;
             }
             result = value();
-            if (c.valueLetGo && c.expr->makesWord)
+            if ((c.valueLetGo || !lastKept) && c.expr->makesWord)
                 bindAtOnce(at, *c.expr);
             else
                 result = evaluate(at, *c.expr);
