@@ -557,13 +557,13 @@ bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) 
         val.tp() != valueType::typeNumber)
         return false;
     environ &current = *chain[0];
-    const value *old = current.find(index.list);
+    const value *old = current.find(index.list, index.listHint);
     if (!old || old->tp() != valueType::typeList) return false;
     const listPayload *list = old->listPart();
     if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
     std::int64_t k = index.number;
     if (index.term) {
-        const value *term = findBinding(index.term, chain);
+        const value *term = findBinding(index.term, chain, index.termHint);
         if (!term || term->tp() != valueType::typeNumber) return false;
         double num = term->num();
         if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return false;

@@ -27,6 +27,16 @@ struct [[nodiscard]] lookup {
     }
     return nullptr;
 }
+// The same, with the hint of environ::find for the first entry.
+[[nodiscard, gnu::always_inline]] inline const value *
+findBinding(const nameEntry *name, const envs &chain, std::uint8_t &hint) {
+    if (chain[0])
+        if (const value *found = chain[0]->find(name, hint)) return found;
+    for (std::size_t k = 1; k < chain.size(); ++k)
+        if (chain[k])
+            if (const value *found = chain[k]->find(name)) return found;
+    return nullptr;
+}
 [[nodiscard]] const value *findBinding(std::string_view name, const envs &chain);
 
 // Recogniser of a quoted name with an optional index path, on word text.
@@ -61,16 +71,18 @@ struct singleIndex {
     const nameEntry *term = nullptr; // null: the term is number
     std::int64_t number = 0;
     bool reserved = false; // the name is reserved, which no assignment takes
+    // where the lookups of list and term found them last (environ::find)
+    mutable std::uint8_t listHint = 0, termHint = 0;
 };
 // The single index of a word whose path is decoded and kept on it (keepDecodedPath).
 [[nodiscard]] singleIndex singleIndexOf(const value &word);
 // The element that elementInPlace gives for a word of the index; null when it may give none.
 [[nodiscard]] inline const value *elementAt(const singleIndex &index, const envs &chain) {
-    const value *list = findBinding(index.list, chain);
+    const value *list = findBinding(index.list, chain, index.listHint);
     if (!list || list->tp() != valueType::typeList) return nullptr;
     std::int64_t k = index.number;
     if (index.term) {
-        const value *term = findBinding(index.term, chain);
+        const value *term = findBinding(index.term, chain, index.termHint);
         if (!term || term->tp() != valueType::typeNumber) return nullptr;
         // within this range an integral double converts exactly
         double num = term->num();

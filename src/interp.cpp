@@ -985,8 +985,10 @@ class machine final : public session {
             if (c.shown) noteStreamOffset(source.streamOffset());
             return true;
         }
-        for (;;) {
-            if (!stepInList(f)) return false;
+        // no named item of f waits: what the checks of every step would find (quiet)
+        bool quiet = names_.size() == f.nameBase && aside_.size() == f.asideBase;
+        for (;; quiet = true) {
+            if (!stepInList(f, quiet)) return false;
             // what the loop does next when the step left f on top with no named item: it goes
             // on here, without the loop's round
             if (&top() != &f || f.inPass || f.pc || names_.size() != f.nameBase ||
@@ -1000,16 +1002,18 @@ class machine final : public session {
         }
     }
 
-    // The step of a list frame.
-    [[gnu::always_inline]] bool stepInList(frame &f) {
+    // The step of a list frame; quiet: no named item of f waits. An expression evaluated at
+    // once leaves it so.
+    [[gnu::always_inline]] bool stepInList(frame &f, bool quiet) {
         std::size_t pos = f.pos;
         if (pos >= f.end) return false;
         const cell &c = f.code->cells[pos];
-        if (c.kind != cellKind::skip) dropEarlierResults(f);
+        // what dropEarlierResults does
+        if (c.kind != cellKind::skip && quiet) dropItemsTo(f.itemBase);
         if (c.expr) {
             f.pos = pos + c.exprExtent;
-            if (c.expr->choosesLiteral) return chooseAtOnce(f, c, pos);
-            if (c.expr->makesWord && letGo(f, c)) {
+            if (c.expr->choosesLiteral) return chooseAtOnce(f, c, pos, quiet);
+            if (c.expr->makesWord && letGo(f, c, quiet)) {
                 bindAtOnce(place{f.chain, f.list(), f.returned}, *c.expr);
                 return true;
             }
@@ -1019,7 +1023,7 @@ class machine final : public session {
                 return true;
             }
             if (result.tp() != valueType::typeUnknown) {
-                keepUnlessLetGo(f, c, std::move(result));
+                if (!letGo(f, c, quiet)) items_.push_back(std::move(result));
                 return true;
             }
             items_.emplace_back();
@@ -1042,15 +1046,11 @@ class machine final : public session {
         return true;
     }
 
-    // The value of the expression at cell c of f becomes its top item, unless the next step
-    // would let it go at once: that keeps the frame's result only when it could be the last.
-    void keepUnlessLetGo(frame &f, const cell &c, value result) {
-        if (!letGo(f, c)) items_.push_back(std::move(result));
-    }
-
-    bool letGo(const frame &f, const cell &c) const {
-        return c.valueLetGo && !f.returned && names_.size() == f.nameBase &&
-               aside_.size() == f.asideBase;
+    // Whether the next step would let the value of the expression at cell c of f go at once,
+    // so that it need not become f's top item: that keeps the frame's result only when it could
+    // be the last.
+    static bool letGo(const frame &f, const cell &c, bool quiet) {
+        return c.valueLetGo && !f.returned && quiet;
     }
 
     // With no named item in f, nothing can take its items as arguments, and the next token
@@ -1555,7 +1555,7 @@ class machine final : public session {
     // chooses the list to run, as its handler would choose it. A list that needs no frame gives
     // its result here, as it would when run in place after the handler; one that does takes f
     // over at once when the if is the last thing f does.
-    bool chooseAtOnce(frame &f, const cell &c, std::size_t pos) {
+    bool chooseAtOnce(frame &f, const cell &c, std::size_t pos, bool quiet) {
         const expression &e = *c.expr;
         place here{f.chain, f.list(), f.returned};
         const value *chosen = nullptr;
@@ -1565,13 +1565,15 @@ class machine final : public session {
             chosen = &branch.leaf->literal;
             if (!branch.decoded) branch.decoded = &decodedOf(*toTokens(*chosen), f.chain);
             code = branch.decoded;
-            if (letGo(f, c) && code->whole == decodedTokens::shape::empty) return true;
-            if (letGo(f, c) && code->whole == decodedTokens::shape::statements) {
+            bool valueLetGo = letGo(f, c, quiet);
+            if (valueLetGo && code->whole == decodedTokens::shape::empty) return true;
+            if (valueLetGo && code->whole == decodedTokens::shape::statements) {
                 (void)statementsInPlace(place{f.chain, *code->tokens, f.returned}, *code, false);
                 return true;
             }
             if (code->whole != decodedTokens::shape::frame) {
-                keepUnlessLetGo(f, c, resultInPlace(*code->tokens, *code, f.chain, f.returned));
+                value result = resultInPlace(*code->tokens, *code, f.chain, f.returned);
+                if (!letGo(f, c, quiet)) items_.push_back(std::move(result));
                 return true;
             }
         } catch (error &err) {
@@ -1978,7 +1980,7 @@ class machine final : public session {
     // the call is one more nested run f holds, as the depth limit counts it.
     void clearForTailCall(frame &f) {
         dropItemsTo(f.itemBase);
-        names_.resize(f.nameBase);
+        if (names_.size() > f.nameBase) names_.resize(f.nameBase);
         f.tailCalled = true;
         ++f.tails;
         f.returned = f.inPass = f.morePasses = f.namedResult = false;

@@ -344,6 +344,20 @@ struct environ : counted {
             if (ids[k] == name->id) return slotValues() + k;
         return spill_ ? findSpilled(name) : nullptr;
     }
+    // The same, looking first at the slot where hint says it was found before, and noting its
+    // slot there when it is found in another: a token that reads a name in a deep slot again
+    // and again finds it at once.
+    [[nodiscard, gnu::always_inline]] const value *find(const nameEntry *name,
+                                                        std::uint8_t &hint) const {
+        const std::uint32_t *ids = slotIds();
+        if (hint < used_ && ids[hint] == name->id) return slotValues() + hint;
+        for (std::size_t k = 0; k < used_; ++k)
+            if (ids[k] == name->id) {
+                hint = static_cast<std::uint8_t>(k);
+                return slotValues() + k;
+            }
+        return spill_ ? findSpilled(name) : nullptr;
+    }
     [[nodiscard]] const value *find(std::string_view name) const;
     void set(const nameEntry *name, value val) {
         // the common case inline: no spilled bindings and a name no stack item waits on
