@@ -193,8 +193,9 @@ struct cell {
     // single: that path, when it has one term
     bool indexed = false;
     singleIndex single;
-    std::int16_t row = notName;      // named: the reserved row, or plainName
-    const nameEntry *name = nullptr; // named, colonName: the name
+    std::int16_t row = notName;        // named: the reserved row, or plainName
+    const nameEntry *name = nullptr;   // named, colonName: the name
+    mutable std::uint8_t slotHint = 0; // colonName: where its lookup found it last
     value item; // named, item: what is pushed; colon: the word its first lookup reads
     // literal: the assembled value and how many tokens it spans, worked out when first reached
     mutable value literal;
@@ -1526,7 +1527,7 @@ class machine final : public session {
         if (c.kind == cellKind::item)
             found = &c.item;
         else if (c.kind == cellKind::colonName)
-            found = findBinding(c.name, at.chain);
+            found = findBinding(c.name, at.chain, c.slotHint);
         else if (c.indexed)
             found = elementOf(c, at.chain);
         if (!found || found->tp() != valueType::typeNumber) return false;
@@ -1647,7 +1648,7 @@ class machine final : public session {
     [[gnu::always_inline]] value leafOf(const place &at, const cell &c, std::size_t pos) {
         switch (c.kind) {
         case cellKind::colonName:
-            if (const value *found = findBinding(c.name, at.chain)) return *found;
+            if (const value *found = findBinding(c.name, at.chain, c.slotHint)) return *found;
             return lookupAt(at, c, pos);
         case cellKind::colon:
             if (c.indexed)
