@@ -1291,9 +1291,8 @@ class machine final : public session {
             toParams(*found).size() != open.arity || f.chain[0]->refs != 1)
             return false;
         place here{f.chain, f.list(), f.returned};
-        // the arguments go above the call site, as the steps would have them
+        // the arguments wait on the stack, which the frame's next run starts empty
         std::size_t i = items_.size();
-        items_.push_back(numberValue(static_cast<double>(call.at)));
         for (std::size_t j = 0; j < open.arity; ++j) {
             const instruction &a = steps[2 + j];
             try {
@@ -1309,8 +1308,13 @@ class machine final : public session {
                 return false;
             }
         }
-        std::span<value> args(items_.data() + i + 1, open.arity);
-        countCallAt(f, i);
+        std::span<value> args(items_.data() + i, open.arity);
+        try {
+            countNestedRun();
+        } catch (error &e) {
+            placeError(e, tokenLocation(f.list(), call.at)); // the call site, as countCallAt has it
+            throw;
+        }
         environ &env = *f.chain[0];
         auto params = toParamNames(*found);
         bool distinct = hasDistinctParams(*found) &&
