@@ -571,7 +571,7 @@ bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) 
         if (static_cast<double>(k) != num) return false;
     }
     if (k < 0 || static_cast<std::uint64_t>(k) >= toElements(*old).size()) return false;
-    if (!current.moveToEnd(index.list)) return false;
+    if (!current.moveToEnd(index.list, old)) return false;
     list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
     return true;
 }

@@ -1295,6 +1295,12 @@ class machine final : public session {
         std::size_t i = items_.size();
         for (std::size_t j = 0; j < open.arity; ++j) {
             const instruction &a = steps[2 + j];
+            // the commonest argument: a variable's value, copied straight to its place
+            if (a.what == instruction::does::leaf && a.c->kind == cellKind::colonName)
+                if (const value *bound = findBinding(a.c->name, f.chain, a.c->slotHint)) {
+                    items_.emplace_back(*bound);
+                    continue;
+                }
             try {
                 items_.push_back(a.what == instruction::does::leaf ? leafOf(here, *a.c, a.at)
                                                                    : evaluate(here, *a.expr));

@@ -649,15 +649,18 @@ std::optional<value> environ::take(const nameEntry *name) {
     return taken;
 }
 
-value *environ::moveToEnd(const nameEntry *name) {
-    if (isLong()) return nullptr;
-    std::size_t n = size();
-    std::size_t k = indexOf(name);
-    if (k == n) return nullptr;
+value *environ::moveBindingToEnd(const nameEntry *name, std::size_t k) {
     // as when it is taken out: a removed binding may have hidden a function
     if (name->setAside) ++detail::wakeEpoch;
     moveToEndAt(k);
-    return &valueAt(n - 1);
+    return &valueAt(size() - 1);
+}
+
+value *environ::moveToEnd(const nameEntry *name) {
+    if (isLong()) return nullptr;
+    std::size_t k = indexOf(name);
+    if (k == size()) return nullptr;
+    return moveBindingToEnd(name, k);
 }
 
 void environ::clear() {

@@ -386,6 +386,13 @@ struct environ : counted {
     // gives its value to change in place; null when there is none, or when the environment is
     // long, where take and set serve.
     value *moveToEnd(const nameEntry *name);
+    // The same, given the value of name that find gave.
+    value *moveToEnd(const nameEntry *name, const value *bound) {
+        if (spill_) return moveToEnd(name);
+        auto k = static_cast<std::size_t>(bound - slotValues());
+        if (k + 1 == used_ && !name->setAside) return slotValues() + k;
+        return moveBindingToEnd(name, k);
+    }
     // Removes every binding (erall).
     void clear();
     // The same for an environment that no chain holds, which no pass can be waiting on.
@@ -486,6 +493,8 @@ struct environ : counted {
     // Removes binding k of the list, or makes it the last one; those after it move up one place.
     void eraseAt(std::size_t k);
     void moveToEndAt(std::size_t k);
+    // moveToEnd of name, which is binding k.
+    value *moveBindingToEnd(const nameEntry *name, std::size_t k);
     [[nodiscard]] spilledBindings &spill();
     // never inlined, so the scan of the slots stays as small as it is
     [[nodiscard, gnu::noinline]] const value *findSpilled(const nameEntry *name) const;
