@@ -77,7 +77,8 @@ struct singleIndex {
 // The single index of a word whose path is decoded and kept on it (keepDecodedPath).
 [[nodiscard]] singleIndex singleIndexOf(const value &word);
 // The element that elementInPlace gives for a word of the index; null when it may give none.
-[[nodiscard]] inline const value *elementAt(const singleIndex &index, const envs &chain) {
+[[nodiscard, gnu::always_inline]] inline const value *elementAt(const singleIndex &index,
+                                                                const envs &chain) {
     const value *list = findBinding(index.list, chain, index.listHint);
     if (!list || list->tp() != valueType::typeList) return nullptr;
     std::int64_t k = index.number;
