@@ -996,7 +996,8 @@ class machine final : public session {
                 aside_.size() != f.asideBase || f.returned)
                 return true;
             f.epochSeen = wakeEpoch();
-            collapse(f);
+            // what collapse does with no named item
+            if (items_.size() > f.itemBase + 1) keepTop(f);
 #ifdef QUILL_STEP_BUDGET
             if (++steps_ > QUILL_STEP_BUDGET) raise(msg::stack, {msg::stepBudgetSpent});
 #endif
@@ -1566,7 +1567,7 @@ class machine final : public session {
     // chooses the list to run, as its handler would choose it. A list that needs no frame gives
     // its result here, as it would when run in place after the handler; one that does takes f
     // over at once when the if is the last thing f does.
-    bool chooseAtOnce(frame &f, const cell &c, std::size_t pos, bool quiet) {
+    [[gnu::always_inline]] bool chooseAtOnce(frame &f, const cell &c, std::size_t pos, bool quiet) {
         const expression &e = *c.expr;
         place here{f.chain, f.list(), f.returned};
         const value *chosen = nullptr;
