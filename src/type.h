@@ -672,7 +672,7 @@ namespace detail {
 }
 
 // The elements of a list value, one slot each.
-[[nodiscard]] inline std::span<const value> toElements(const value &list) {
+[[nodiscard, gnu::always_inline]] inline std::span<const value> toElements(const value &list) {
     const listPayload *p = list.listPart();
     if (p->from == p->to) return {};
     return {p->run->slots + p->from, p->to - p->from};
