@@ -973,7 +973,7 @@ class machine final : public session {
     }
 
     // Reads the next token of f and pushes its item; false at the end of the source.
-    bool step(frame &f) {
+    [[gnu::always_inline]] bool step(frame &f) {
         // only a script's top level and load read a stream; every call, run and if is a list
         if (f.streamed) [[unlikely]] {
             scanProvider &source = *f.stream;
