@@ -33,5 +33,5 @@ run printing N=20
 run workspace N=500
 run listOps N=500 ROUNDS=2
 run wordOps N=500 ROUNDS=20
-run bubbleSort N=100 LISTS=2
+run bubbleSort N=200 LISTS=4
 run mergeSort N=2000
