@@ -502,14 +502,7 @@ bool termInPlace(const pathTerm &term, const envs &chain, std::int64_t &out) {
         out = term.number;
         return true;
     }
-    if (term.is != pathTerm::kind::name) return false;
-    const value *found = findBinding(term.name, chain);
-    if (!found || found->tp() != valueType::typeNumber) return false;
-    // within this range an integral double converts exactly
-    double num = found->num();
-    if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return false;
-    out = static_cast<std::int64_t>(num);
-    return static_cast<double>(out) == num;
+    return term.is == pathTerm::kind::name && integralTerm(findBinding(term.name, chain), out);
 }
 
 } // namespace
@@ -561,16 +554,10 @@ bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) 
     if (!old || old->tp() != valueType::typeList) return false;
     const listPayload *list = old->listPart();
     if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
-    std::int64_t k = index.number;
-    if (index.term) {
-        const value *term = findBinding(index.term, chain, index.termHint);
-        if (!term || term->tp() != valueType::typeNumber) return false;
-        double num = term->num();
-        if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return false;
-        k = static_cast<std::int64_t>(num);
-        if (static_cast<double>(k) != num) return false;
-    }
-    if (k < 0 || static_cast<std::uint64_t>(k) >= toElements(*old).size()) return false;
+    std::int64_t k = 0;
+    if (!positionOf(index, chain, k) || k < 0 ||
+        static_cast<std::uint64_t>(k) >= toElements(*old).size())
+        return false;
     if (!current.moveToEnd(index.list, old)) return false;
     list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
     return true;

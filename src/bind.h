@@ -76,21 +76,30 @@ struct singleIndex {
 };
 // The single index of a word whose path is decoded and kept on it (keepDecodedPath).
 [[nodiscard]] singleIndex singleIndexOf(const value &word);
+// The integer an index term's variable holds when it is an integral number, read in place.
+[[nodiscard, gnu::always_inline]] inline bool integralTerm(const value *term, std::int64_t &out) {
+    if (!term || term->tp() != valueType::typeNumber) return false;
+    // within this range an integral double converts exactly
+    double num = term->num();
+    if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return false;
+    out = static_cast<std::int64_t>(num);
+    return static_cast<double>(out) == num;
+}
+// The position the term of the index names, read in place; false when it names none so.
+[[nodiscard, gnu::always_inline]] inline bool positionOf(const singleIndex &index,
+                                                         const envs &chain, std::int64_t &k) {
+    if (!index.term) {
+        k = index.number;
+        return true;
+    }
+    return integralTerm(findBinding(index.term, chain, index.termHint), k);
+}
 // The element that elementInPlace gives for a word of the index; null when it may give none.
 [[nodiscard, gnu::always_inline]] inline const value *elementAt(const singleIndex &index,
                                                                 const envs &chain) {
     const value *list = findBinding(index.list, chain, index.listHint);
-    if (!list || list->tp() != valueType::typeList) return nullptr;
-    std::int64_t k = index.number;
-    if (index.term) {
-        const value *term = findBinding(index.term, chain, index.termHint);
-        if (!term || term->tp() != valueType::typeNumber) return nullptr;
-        // within this range an integral double converts exactly
-        double num = term->num();
-        if (!(num >= -9007199254740992.0 && num <= 9007199254740992.0)) return nullptr;
-        k = static_cast<std::int64_t>(num);
-        if (static_cast<double>(k) != num) return nullptr;
-    }
+    std::int64_t k = 0;
+    if (!list || list->tp() != valueType::typeList || !positionOf(index, chain, k)) return nullptr;
     auto elements = toElements(*list);
     if (k < 0 || static_cast<std::uint64_t>(k) >= elements.size()) return nullptr;
     const value &element = elements[static_cast<std::size_t>(k)];
