@@ -512,13 +512,13 @@ struct instruction {
     const expression *expr = nullptr; // pure
 };
 
+// The most arguments a tail call takes before it falls back (returnsPlainCall).
+constexpr std::size_t mostPlainArguments = 8;
+
 // A statement whose operations and calls take their arguments from the tokens after them, as the
 // bindings stood when its list was decoded gave the calls their arities. It runs as a sequence
 // of steps that needs no named items and no passes; a call whose name stands for something else
 // by then hands the state over to the passes (fallBack).
-// The most arguments a tail call takes before it falls back (returnsPlainCall).
-constexpr std::size_t mostPlainArguments = 8;
-
 struct program {
     std::vector<instruction> steps;
     // return of a call whose arguments are leaves or arithmetic on them: steps open the return,
@@ -553,10 +553,9 @@ class programBuilder {
     }
 
   private:
-    // An argument whose evaluation has no effect: a leaf, or arithmetic and comparisons of leaves.
-    static bool isPlain(const expression::argument &arg) {
-        if (arg.leaf) return true;
-        const expression &e = *arg.inner;
+    // Arguments whose evaluation has no effect: leaves, and arithmetic and comparisons of them.
+    static bool isPlain(const expression::argument &arg) { return arg.leaf || isPlain(*arg.inner); }
+    static bool isPlain(const expression &e) {
         return e.fast != expression::onNumbers::none && isPlain(e.args[0]) && isPlain(e.args[1]);
     }
 
@@ -570,9 +569,7 @@ class programBuilder {
             return false;
         for (std::size_t j = 0; j < arity; ++j) {
             const instruction &a = steps[2 + j];
-            bool plain = a.what == does::leaf ||
-                         (a.what == does::pure && a.expr->fast != expression::onNumbers::none &&
-                          isPlain(a.expr->args[0]) && isPlain(a.expr->args[1]));
+            bool plain = a.what == does::leaf || (a.what == does::pure && isPlain(*a.expr));
             if (!plain) return false;
         }
         return true;

@@ -588,12 +588,9 @@ bool environ::rebindCall(const nameEntry *name, std::span<const nameEntry *const
     std::size_t own = ids[0] == name->id ? 0 : indexOf(name);
     if (own >= used_) return false;
     value *values = slotValues();
-    // the function's value moves to the first slot as its bytes, with no count changed
+    // the function's binding moves to the first slot
     if (own != 0) {
-        std::array<std::byte, sizeof(value)> first;
-        std::memcpy(first.data(), static_cast<void *>(values), sizeof(value));
-        std::memcpy(static_cast<void *>(values), static_cast<void *>(values + own), sizeof(value));
-        std::memcpy(static_cast<void *>(values + own), first.data(), sizeof(value));
+        std::swap(values[0], values[own]);
         std::swap(ids[0], ids[own]);
     }
     std::destroy(values + 1, values + used_);
