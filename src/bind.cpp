@@ -341,31 +341,50 @@ bool pathPositions(const value &old, std::span<const pathGroup> groups, const en
     }
 }
 
-// The list with the element at the end of the path replaced; each list on the path is copied
-// unless nothing else holds it.
-value replacedAlong(value list, std::span<const std::size_t> positions, value element) {
-    if (positions.size() > 1) {
-        checkStackRoom(); // one level of recursion per index of the path
-        value inner = elementToChange(list, positions[0]);
-        element =
-            elementOf(replacedAlong(std::move(inner), positions.subspan(1), std::move(element)));
+// Whether nothing but this value holds the list and its run, so that its slots may change.
+bool heldAlone(const value &list) {
+    const listPayload *p = list.listPart();
+    return p->refs == 1 && p->run->refs == 1;
+}
+
+// The list with the element at the end of the path replaced. The lists on the path that nothing
+// else holds, an outer part of it, change in place; the others are copied, before anything
+// changes, so that a failure (running out of memory) leaves list as it was. A loop rather than a
+// recursion, the write reaches any depth that the path's positions were checked for.
+value replacedAlong(value &list, std::span<const std::size_t> positions, value element) {
+    // lists[d] is the list at depth d of the path, a slot of the one above it; most paths are
+    // short enough to need no allocation
+    std::array<value *, 8> fewLists;
+    std::vector<value *> manyLists;
+    std::span<value *> lists(fewLists.data(), positions.size());
+    if (positions.size() > fewLists.size()) {
+        manyLists.resize(positions.size());
+        lists = manyLists;
     }
-    return withElement(std::move(list), positions[0], std::move(element));
+    lists[0] = &list;
+    std::size_t alone = heldAlone(list) ? 1 : 0;
+    for (std::size_t d = 1; d < positions.size(); ++d) {
+        const listPayload *above = lists[d - 1]->listPart();
+        lists[d] = &above->run->slots[above->from + positions[d - 1]];
+        if (alone == d && heldAlone(*lists[d])) ++alone;
+    }
+    for (std::size_t d = positions.size(); d-- > alone;) {
+        element = withElement(*lists[d], positions[d], std::move(element));
+        if (d > 0) element = elementOf(element);
+    }
+    for (std::size_t d = alone; d-- > 0;) {
+        element = withElement(std::move(*lists[d]), positions[d], std::move(element));
+        if (d > 0) element = elementOf(element);
+    }
+    return element;
 }
 
 // The list bound to name with the element at the end of the path replaced, changed where it is
-// bound. Nothing converted meanwhile can capture the binding, which holds no value while it
-// changes; a result of function shape is converted with the binding taken out, and a failure
-// leaves it taken out, as when the binding is taken out first.
+// bound. Nothing converted meanwhile can capture the binding; a result of function shape is
+// converted with the binding taken out.
 value replacedWhereBound(environ &current, const nameEntry *name, value &bound,
                          std::span<const std::size_t> positions, value element, const envs &chain) {
-    value changed;
-    try {
-        changed = replacedAlong(std::move(bound), positions, std::move(element));
-    } catch (...) {
-        (void)current.take(name);
-        throw;
-    }
+    value changed = replacedAlong(bound, positions, std::move(element));
     if (changed.tp() == valueType::typeUnknown) {
         (void)current.take(name);
         changed = toValue(std::move(changed), chain[0]);
@@ -417,13 +436,22 @@ lookup assignThrough(const namePath &path, const value &target, value val, const
                                            std::move(element), chain),
                         {}};
         }
-        // removed before the new value is built, so that a function it makes cannot capture it
+        // taken out while the new value is built, so that neither the index terms nor a function
+        // it makes can see it; put back where a new binding goes when building fails
         value taken = std::move(*current.take(path.name));
-        if (elementsOnly && nestsAsElement(element))
-            val = replacedAlong(std::move(taken), positions, std::move(element));
-        else
-            val = rawValue(
-                assign(toString(taken), splitPath(target.word()).index, toString(val), chain));
+        try {
+            if (elementsOnly && nestsAsElement(element))
+                val = replacedAlong(taken, positions, std::move(element));
+            else
+                val = rawValue(
+                    assign(toString(taken), splitPath(target.word()).index, toString(val), chain));
+            val = toValue(std::move(val), chain[0]);
+        } catch (...) {
+            current.set(path.name, std::move(taken));
+            throw;
+        }
+        current.set(path.name, val);
+        return {std::move(val), {}};
     }
     val = toValue(std::move(val), chain[0]);
     current.set(path.name, val);
@@ -552,12 +580,13 @@ bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) 
     environ &current = *chain[0];
     const value *old = current.find(index.list, index.listHint);
     if (!old || old->tp() != valueType::typeList) return false;
-    const listPayload *list = old->listPart();
-    if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
+    // the index is checked first: an empty list has no run to look at
     std::int64_t k = 0;
     if (!positionOf(index, chain, k) || k < 0 ||
         static_cast<std::uint64_t>(k) >= toElements(*old).size())
         return false;
+    const listPayload *list = old->listPart();
+    if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
     if (!current.moveToEnd(index.list, old)) return false;
     list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
     return true;

@@ -1513,13 +1513,6 @@ value concatenated(value front, value back) {
     return extended(std::move(front), backElements, listEnd::back);
 }
 
-value elementToChange(value &list, std::size_t k) {
-    const listPayload *p = list.listPart();
-    value &slot = p->run->slots[p->from + k];
-    if (p->refs == 1 && p->run->refs == 1) return std::move(slot);
-    return slot;
-}
-
 value withElement(value list, std::size_t k, value element) {
     const listPayload *p = list.listPart();
     bool textual = p->textual || !nestsAsElement(element);

@@ -697,9 +697,6 @@ namespace detail {
 [[nodiscard]] value extended(value list, std::span<const value> elements, listEnd side);
 // The elements of both lists, front first.
 [[nodiscard]] value concatenated(value front, value back);
-// Element k of a list, to be changed and put back with withElement: taken out of the list when
-// nothing else holds the list or its run.
-[[nodiscard]] value elementToChange(value &list, std::size_t k);
 // The list with element k replaced, changed in place when nothing else holds the list or its run.
 [[nodiscard]] value withElement(value list, std::size_t k, value element);
 // The tokens of a list value's text, outer brackets included.

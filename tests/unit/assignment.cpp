@@ -43,3 +43,30 @@ TEST(assignment, failedIndexPathKeepsEveryBinding) {
 }
 
 } // namespace
+
+namespace {
+
+// A path far deeper than a recursion on the thread's stack could follow: the write reaches its
+// end, and the binding holds the changed list.
+TEST(assignment, writeThroughDeepPathKeepsTheBinding) {
+    constexpr std::size_t depth = 1'000'000;
+    envRef env = newEnvironment();
+    envs chain{env, nullptr, env};
+    std::string text;
+    for (std::size_t k = 0; k < depth; ++k)
+        text += "[ ";
+    text += "1";
+    for (std::size_t k = 0; k < depth; ++k)
+        text += " ]";
+    env->set("a", toValue(rawValue(text), env));
+    std::string path = "\"a";
+    for (std::size_t k = 1; k < depth; ++k)
+        path += "[0]";
+    path += "[0\\]";
+    EXPECT_EQ(setValue(path, numberValue(5), chain).error, "");
+    lookup changed = getValue(path, chain);
+    EXPECT_EQ(changed.error, "");
+    EXPECT_EQ(toString(changed.val), "5");
+}
+
+} // namespace
