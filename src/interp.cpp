@@ -1820,17 +1820,23 @@ class machine final : public session {
         aside_.insert(at, item);
     }
 
-    // Once a binding may have made a set-aside name callable, all of them go back to the
-    // passes; those the pass under way has yet to reach are visited by it.
+    // Once a binding may have made a set-aside name callable, the names that now stand for a
+    // function go back to the passes; those the pass under way has yet to reach are visited by
+    // it. The others stay aside, as a pass reaching them would set them aside again.
     void wake(frame &f) {
         f.epochSeen = wakeEpoch();
         if (aside_.size() == f.asideBase) return;
         auto asideFrom = aside_.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
-        for (auto it = asideFrom; it != aside_.end(); ++it)
+        auto callable = std::stable_partition(asideFrom, aside_.end(), [&f](const namedItem &e) {
+            const value *found = findBinding(e.name(), f.chain);
+            return !found || !isFunction(*found);
+        });
+        if (callable == aside_.end()) return;
+        for (auto it = callable; it != aside_.end(); ++it)
             noteSetAside(it->name(), false);
         std::size_t live = names_.size();
-        names_.insert(names_.end(), asideFrom, aside_.end());
-        aside_.resize(f.asideBase);
+        names_.insert(names_.end(), callable, aside_.end());
+        aside_.erase(callable, aside_.end());
         auto byPos = [](const namedItem &a, const namedItem &b) { return a.pos < b.pos; };
         auto namesFrom = names_.begin() + static_cast<std::ptrdiff_t>(f.nameBase);
         std::inplace_merge(namesFrom, names_.begin() + static_cast<std::ptrdiff_t>(live),
