@@ -768,7 +768,6 @@ struct frame {
     // the list or function run: keeps the tokens and a captured environment alive
     ref<const listPayload> holder;
     std::uint32_t itemBase = 0, nameBase = 0, asideBase = 0;
-    std::uint32_t tails = 0;     // runs of a last list this frame took over, each counted as nested
     std::uint64_t epochSeen = 0; // the wake epoch when set-aside names were last looked at
     std::uint32_t cursor = 0;    // the names entry above the next one the pass visits
     std::uint32_t passFloor = 0; // the pass has yet to visit the named items below this position
@@ -903,7 +902,6 @@ class machine final : public session {
         f.tailCalled = f.streamed = false;
         f.pc = nullptr;
         f.cursor = f.passFloor = 0;
-        f.tails = 0;
         f.itemBase = items_.size();
         f.nameBase = names_.size();
         f.asideBase = aside_.size();
@@ -947,7 +945,7 @@ class machine final : public session {
             for (envRef &env : f.chain)
                 env.reset();
             f.holder.reset();
-            nestedRuns_ -= 1 + f.tails;
+            --nestedRuns_;
             --depth_;
             top_ = depth_ > 0 ? &frameAt(depth_ - 1) : nullptr;
             if (depth_ == floor) return {std::move(result), returned};
@@ -1266,7 +1264,7 @@ class machine final : public session {
                                             const instruction &s, std::span<value> args) {
         // the name's position marks the call site for an error in counting the run
         items_[i] = numberValue(static_cast<double>(s.at));
-        countCallAt(f, i);
+        checkInterruptAt(f, i);
         f.chain[0]->empty();
         (void)bindCall(func, s.c->name, args, f.chain[0].get());
         clearForTailCall(f);
@@ -1314,7 +1312,7 @@ class machine final : public session {
         }
         std::span<value> args(items_.data() + i, open.arity);
         try {
-            countNestedRun();
+            checkInterrupt();
         } catch (error &e) {
             placeError(e, tokenLocation(f.list(), call.at)); // the call site, as countCallAt has it
             throw;
@@ -1965,14 +1963,15 @@ class machine final : public session {
             replace(caller, i, std::move(result));
             return true;
         }
-        countCallAt(caller, i);
         if (tail) {
             // the callee runs in the caller's frame, whose result it then gives
+            checkInterruptAt(caller, i);
             clearForTailCall(caller);
             caller.chain = std::move(chain);
             enter(caller, body, code, std::move(func));
             return false;
         }
+        countCallAt(caller, i);
         cutTo(i);
         frame &child = pushFrame();
         child.chain = std::move(chain);
@@ -1991,13 +1990,22 @@ class machine final : public session {
         }
     }
 
-    // f is to run a tail call in place of what it had left to do: its items and names go, and
-    // the call is one more nested run f holds, as the depth limit counts it.
+    // Looks for Ctrl-C at the call at position i of caller, a call in the caller's place; an
+    // interrupt is placed at the call site.
+    void checkInterruptAt(const frame &caller, std::size_t i) {
+        try {
+            checkInterrupt();
+        } catch (error &e) {
+            placeError(e, callSiteAt(caller, i).where);
+            throw;
+        }
+    }
+
+    // f is to run a tail call in place of what it had left to do: its items and names go.
     void clearForTailCall(frame &f) {
         dropItemsTo(f.itemBase);
         if (names_.size() > f.nameBase) names_.resize(f.nameBase);
         f.tailCalled = true;
-        ++f.tails;
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
         f.epochSeen = wakeEpoch();
     }
@@ -2041,21 +2049,26 @@ class machine final : public session {
         runListInFrame(f, tokens, std::move(nested_.holder));
     }
 
-    // f, with nothing left to do, runs the tokens of a list itself, as one more nested run;
-    // holder keeps them alive.
+    // f, with nothing left to do, runs the tokens of a list itself; holder keeps them alive.
     void runListInFrame(frame &f, const tokenList &tokens, value holder) {
-        countNestedRun();
-        ++f.tails;
+        checkInterrupt();
         f.returned = f.inPass = f.morePasses = f.namedResult = false;
         enter(f, tokens, decodedOf(tokens, f.chain), std::move(holder));
     }
 
+    // A run that waits for its result counts toward the depth limit while it runs. One in its
+    // caller's place (a tail call, or a last run or if that its frame takes over) leaves nothing
+    // waiting and does not count, so a loop of them runs as long as its data lasts.
     void countNestedRun() {
         if (nestedRuns_ >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
-        // every endless evaluation is a recursion, so Ctrl-C is noticed here
+        checkInterrupt();
+        ++nestedRuns_;
+    }
+
+    // Every endless evaluation is a recursion, nested or in place, so Ctrl-C is noticed here.
+    static void checkInterrupt() {
         if (interruptRequested()) [[unlikely]]
             stopOnInterrupt();
-        ++nestedRuns_;
     }
 
     // Calls the handler of an operation of the top frame. A list source hands the handler its
