@@ -42,9 +42,10 @@ class lineFinder {
         }
         return true;
     }
-    // The line, when the text reached the offset.
+    // The line, when the text reached the offset; the offset just past the text, where a
+    // stream stood before its first token, is the end of the last line.
     std::optional<sourceLine> line() {
-        if (!whole_ && at_ <= offset_) return std::nullopt;
+        if (!whole_ && at_ < offset_) return std::nullopt;
         line_.column = line_.text.size() - (at_ - offset_);
         return line_;
     }

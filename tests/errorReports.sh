@@ -9,11 +9,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
 
-# check NAME STDERR ARGS...: runs quill with ARGS and no standard input
+# check NAME STDERR ARGS...: runs quill with ARGS and standard input from $input, by default none
 check() {
     local name=$1 err=$2
     shift 2
-    "$quill" "$@" </dev/null >/dev/null 2>err
+    "$quill" "$@" <"${input:-/dev/null}" >/dev/null 2>err
     local gotErr
     gotErr=$(cat err; echo .)
     gotErr=${gotErr%.}
@@ -99,6 +99,22 @@ check 'an open literal, after wide characters' $'panic: list: unmatched bracket
 check 'a script read from a pipe' $'panic: first: empty word or list
   at /dev/fd/63:1:7: print first []
                            ^^^^^\n' <(printf 'print first []\n')
+
+# an error at the end of the input, after its last line feed, is shown at that line's end
+printf 'print 1\nprint 1 ]\n' >atEnd.quill
+# atEnd NAME: sets expected to the report on atEnd.quill read as NAME
+atEnd() {
+    printf -v expected 'panic: value: value expected\n  at %s:2:10: print 1 ]\n%*s^\n' \
+        "$1" $((${#1} + 21)) ''
+}
+atEnd atEnd.quill
+check 'an error at the end of a script' "$expected" atEnd.quill
+atEnd '<stdin>'
+input=atEnd.quill check 'an error at the end of standard input' "$expected"
+atEnd /dev/fd/63
+check 'an error at the end of a piped script' "$expected" <(cat atEnd.quill)
+input=/ check 'standard input that cannot be read' $'panic: input: read error
+  at <stdin>:1:1: \n                  ^\n'
 
 # warnings: after the run, once per location, and after the panic line and its location
 cat >waits.quill <<'EOF'
