@@ -116,6 +116,12 @@ check 'an error at the end of a piped script' "$expected" <(cat atEnd.quill)
 input=/ check 'standard input that cannot be read' $'panic: input: read error
   at <stdin>:1:1: \n                  ^\n'
 
+# a line of 600 kB is shown cut to 200 characters, up to its end
+{ printf 'make "w "'; head -c 600000 /dev/zero | tr '\0' x; printf ' print first []\n'; } >long.quill
+printf -v expected 'panic: first: empty word or list\n  at long.quill:1:600017: ...%s print first []\n%*s^^^^^\n' \
+    "$(head -c 185 /dev/zero | tr '\0' x)" 221 ''
+check 'a long line, cut' "$expected" long.quill
+
 # warnings: after the run, once per location, and after the panic line and its location
 cat >waits.quill <<'EOF'
 make "pair [[a b] [return list :a :b]]
