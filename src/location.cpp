@@ -52,6 +52,30 @@ linePart shownAround(std::string_view line, std::size_t at) {
     return {from, to};
 }
 
+// A name as locations and warnings show it: a control character in it, which would break the
+// line or hide, is written as \n, \t, \r or \xHH.
+std::string shownName(std::string_view name) {
+    std::string shown;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            constexpr std::string_view digits = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Finds the line that holds an offset in a text given in pieces from its start.
@@ -92,13 +116,13 @@ class lineFinder {
 
 } // namespace
 
-sourceText::sourceText(std::string name, std::string text)
-    : name_(std::move(name)), text_(std::move(text)) {}
+sourceText::sourceText(std::string_view name, std::string text)
+    : name_(shownName(name)), text_(std::move(text)) {}
 
-sourceText::sourceText(std::string name, int seekableFd)
-    : name_(std::move(name)), fd_(seekableFd), complete_(false) {}
+sourceText::sourceText(std::string_view name, int seekableFd)
+    : name_(shownName(name)), fd_(seekableFd), complete_(false) {}
 
-sourceText::sourceText(std::string name) : name_(std::move(name)) {}
+sourceText::sourceText(std::string_view name) : name_(shownName(name)) {}
 
 void sourceText::keep(std::string_view bytes) {
     if (!complete_ || fd_ >= 0) return;

@@ -142,6 +142,13 @@ warning: late.quill:1: mul has 1 of its 2 arguments when the input ends\n' late.
 check 'an index path that closed its list' 'warning: -e:1: :l[1] inside a list: its ] closes the list; an index path there ends in \] (:l[1\])
 ' -e $'make "l [:l[1]\nprint :l'
 
+# control characters in a script's path are shown escaped wherever the path is
+printf 'make "f [[] [print mul 3]]\nf\nprint first []\n' >$'odd\nna\tme\x01'
+check 'a path with control characters' $'panic: first: empty word or list
+  at odd\\nna\\tme\\x01:3:7: print first []
+                                ^^^^^
+warning: odd\\nna\\tme\\x01:1: mul has 1 of its 2 arguments when the input ends\n' $'odd\nna\tme\x01'
+
 if ((failures > 0)); then
     echo "$failures error-report checks failed"
     exit 1

@@ -48,4 +48,18 @@ TEST(locations, longLinesAreCutAroundTheToken) {
     }
 }
 
+// Control characters in a source's name would break or hide the line it is shown on.
+TEST(locations, controlCharactersInNamesAreEscaped) {
+    struct {
+        std::string name, shown;
+    } const cases[] = {
+        {"plain é.quill", "plain é.quill"},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"\x01\x1b[31m\x7f", "\\x01\\x1b[31m\\x7f"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(placeText({std::make_shared<sourceText>(c.name, "x"), 0, 0}), c.shown + ":1");
+}
+
 } // namespace
