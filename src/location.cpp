@@ -12,11 +12,68 @@ namespace {
 // More of a stream than this is not kept: a location past it is shown by its offset alone.
 constexpr std::size_t mostKeptBytes = std::size_t{64} << 20;
 
-// Characters of UTF-8 text: every byte but the continuation bytes starts one.
+// A line longer than this, in characters, is shown cut to this many around its location...
+constexpr std::size_t mostShownCharacters = 200;
+// ...of which up to this many come before the location.
+constexpr std::size_t shownBeforeLocation = 100;
+// stands for the part of a line cut off
+constexpr std::string_view cutMark = "...";
+
+// Every byte of UTF-8 text but the continuation bytes starts a character.
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
 std::size_t characters(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), startsCharacter));
+}
+
+// The byte position count characters after pos in text, or its end.
+std::size_t charactersAfter(std::string_view text, std::size_t pos, std::size_t count) {
+    for (; pos < text.size(); ++pos)
+        if (startsCharacter(text[pos]) && count-- == 0) break;
+    return pos;
+}
+
+// The byte position count characters before pos in text, or its start.
+std::size_t charactersBefore(std::string_view text, std::size_t pos, std::size_t count) {
+    while (pos > 0 && count > 0)
+        if (startsCharacter(text[--pos])) --count;
+    return pos;
+}
+
+// The bytes from and to of a line that are shown for a location at byte at: the whole of a
+// short line, else mostShownCharacters characters with the location not far into them.
+struct linePart {
+    std::size_t from, to;
+};
+linePart shownAround(std::string_view line, std::size_t at) {
+    std::size_t from = charactersBefore(line, at, shownBeforeLocation);
+    std::size_t to = charactersAfter(line, from, mostShownCharacters);
+    if (to == line.size()) from = charactersBefore(line, to, mostShownCharacters);
+    return {from, to};
+}
+
+// A name as locations and warnings show it: a control character in it, which would break the
+// line or hide, is written as \n, \t, \r or \xHH.
+std::string shownName(std::string_view name) {
+    std::string shown;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            constexpr std::string_view digits = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -42,9 +99,10 @@ class lineFinder {
         }
         return true;
     }
-    // The line, when the text reached the offset.
+    // The line, when the text reached the offset; the offset just past the text, where a
+    // stream stood before its first token, is the end of the last line.
     std::optional<sourceLine> line() {
-        if (!whole_ && at_ <= offset_) return std::nullopt;
+        if (!whole_ && at_ < offset_) return std::nullopt;
         line_.column = line_.text.size() - (at_ - offset_);
         return line_;
     }
@@ -58,13 +116,13 @@ class lineFinder {
 
 } // namespace
 
-sourceText::sourceText(std::string name, std::string text)
-    : name_(std::move(name)), text_(std::move(text)) {}
+sourceText::sourceText(std::string_view name, std::string text)
+    : name_(shownName(name)), text_(std::move(text)) {}
 
-sourceText::sourceText(std::string name, int seekableFd)
-    : name_(std::move(name)), fd_(seekableFd), complete_(false) {}
+sourceText::sourceText(std::string_view name, int seekableFd)
+    : name_(shownName(name)), fd_(seekableFd), complete_(false) {}
 
-sourceText::sourceText(std::string name) : name_(std::move(name)) {}
+sourceText::sourceText(std::string_view name) : name_(shownName(name)) {}
 
 void sourceText::keep(std::string_view bytes) {
     if (!complete_ || fd_ >= 0) return;
@@ -113,15 +171,23 @@ std::string locationLines(const location &where) {
     std::size_t end = text.size();
     while (end > column && isBlank(text[end - 1]))
         --end;
-    std::string shown(text.substr(first, end - first));
-    std::replace(shown.begin(), shown.end(), '\t', ' ');
-    std::size_t tokenEnd = column;
-    while (tokenEnd < text.size() && !isBlank(text[tokenEnd]))
+    std::string_view tokens = text.substr(first, end - first);
+    std::size_t at = column - first;
+    std::size_t tokenEnd = at;
+    while (tokenEnd < tokens.size() && !isBlank(tokens[tokenEnd]))
         ++tokenEnd;
-    if (where.length > 0) tokenEnd = std::min(tokenEnd, column + where.length);
+    if (where.length > 0) tokenEnd = std::min(tokenEnd, at + where.length);
+    auto [from, to] = shownAround(tokens, at);
+    std::string before(from > 0 ? cutMark : "");
+    before += tokens.substr(from, at - from);
+    std::string shown = before;
+    shown += tokens.substr(at, to - at);
+    if (to < tokens.size()) shown += cutMark;
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
     std::string out = head + " " + shown + "\n";
-    out.append(characters(head) + 1 + characters(text.substr(first, column - first)), ' ');
-    out.append(std::max<std::size_t>(1, characters(text.substr(column, tokenEnd - column))), '^');
+    out.append(characters(head) + 1 + characters(before), ' ');
+    std::size_t marked = characters(tokens.substr(at, std::min(tokenEnd, to) - at));
+    out.append(std::max<std::size_t>(1, marked), '^');
     return out + "\n";
 }
 

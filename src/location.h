@@ -27,12 +27,13 @@ struct sourceLine {
 class sourceText {
   public:
     // A text held whole in memory.
-    sourceText(std::string name, std::string text);
+    sourceText(std::string_view name, std::string text);
     // A file read as it goes, read again from its start to find a line.
-    sourceText(std::string name, int seekableFd);
+    sourceText(std::string_view name, int seekableFd);
     // A stream that cannot be read again: it keeps what has been read, up to a limit.
-    explicit sourceText(std::string name);
+    explicit sourceText(std::string_view name);
 
+    // The name as locations show it, its control characters escaped.
     [[nodiscard]] const std::string &name() const { return name_; }
     // The text held whole, for a tokenizer that reads it in place.
     [[nodiscard]] const std::string &text() const { return text_; }

@@ -84,6 +84,7 @@ streamTokenizer::streamTokenizer(lineFeed &feed)
     : feed_(&feed), source_(std::make_shared<sourceText>("<stdin>")) {}
 
 void streamTokenizer::readMore() {
+    token_ = {}; // the bytes it views move or go
     buf_.erase(0, pos_);
     dropped_ += pos_;
     pos_ = 0;
@@ -116,6 +117,7 @@ bool streamTokenizer::next() {
         splitResult cut = cutToken(data, atEnd_, known);
         if (cut.token) {
             token_ = data.substr(cut.start, cut.length);
+            tokenOffset_ = dropped_ + pos_ + cut.start;
             pos_ += cut.advance;
             return true;
         }

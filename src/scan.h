@@ -47,11 +47,11 @@ class streamTokenizer {
     // The lines of a feed, named for locations as standard input is.
     explicit streamTokenizer(lineFeed &feed);
     bool next();
+    // The current token, until next is called again.
     [[nodiscard]] std::string_view token() const { return token_; }
-    // Where the current token begins: the token is a view of what is held.
-    [[nodiscard]] textOffset tokenOffset() const {
-        return dropped_ + static_cast<textOffset>(token_.data() - held().data());
-    }
+    // Where the current token begins, or the start of the input before the first; after the
+    // last token it stays where that one began.
+    [[nodiscard]] textOffset tokenOffset() const { return tokenOffset_; }
     [[nodiscard]] const sourceRef &source() const { return source_; }
     // Before the first token: drops a first line that starts with #!, up to its line end.
     void skipInterpreterLine();
@@ -76,7 +76,8 @@ class streamTokenizer {
     std::string buf_;
     std::size_t pos_ = 0;     // bytes of what is held already consumed
     std::size_t dropped_ = 0; // bytes of the stream dropped from the front of buf_
-    std::string_view token_;
+    std::string_view token_;  // a view of what is held: it does not outlast a readMore
+    textOffset tokenOffset_ = 0;
 };
 
 enum class sourceKind : std::uint8_t { list, stream };

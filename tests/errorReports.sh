@@ -9,11 +9,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
 
-# check NAME STDERR ARGS...: runs quill with ARGS and no standard input
+# check NAME STDERR ARGS...: runs quill with ARGS and standard input from $input, by default none
 check() {
     local name=$1 err=$2
     shift 2
-    "$quill" "$@" </dev/null >/dev/null 2>err
+    "$quill" "$@" <"${input:-/dev/null}" >/dev/null 2>err
     local gotErr
     gotErr=$(cat err; echo .)
     gotErr=${gotErr%.}
@@ -100,6 +100,28 @@ check 'a script read from a pipe' $'panic: first: empty word or list
   at /dev/fd/63:1:7: print first []
                            ^^^^^\n' <(printf 'print first []\n')
 
+# an error at the end of the input, after its last line feed, is shown at that line's end
+printf 'print 1\nprint 1 ]\n' >atEnd.quill
+# atEnd NAME: sets expected to the report on atEnd.quill read as NAME
+atEnd() {
+    printf -v expected 'panic: value: value expected\n  at %s:2:10: print 1 ]\n%*s^\n' \
+        "$1" $((${#1} + 21)) ''
+}
+atEnd atEnd.quill
+check 'an error at the end of a script' "$expected" atEnd.quill
+atEnd '<stdin>'
+input=atEnd.quill check 'an error at the end of standard input' "$expected"
+atEnd /dev/fd/63
+check 'an error at the end of a piped script' "$expected" <(cat atEnd.quill)
+input=/ check 'standard input that cannot be read' $'panic: input: read error
+  at <stdin>:1:1: \n                  ^\n'
+
+# a line of 600 kB is shown cut to 200 characters, up to its end
+{ printf 'make "w "'; head -c 600000 /dev/zero | tr '\0' x; printf ' print first []\n'; } >long.quill
+printf -v expected 'panic: first: empty word or list\n  at long.quill:1:600017: ...%s print first []\n%*s^^^^^\n' \
+    "$(head -c 185 /dev/zero | tr '\0' x)" 221 ''
+check 'a long line, cut' "$expected" long.quill
+
 # warnings: after the run, once per location, and after the panic line and its location
 cat >waits.quill <<'EOF'
 make "pair [[a b] [return list :a :b]]
@@ -119,6 +141,13 @@ check 'warnings follow the panic' $'panic: first: empty word or list
 warning: late.quill:1: mul has 1 of its 2 arguments when the input ends\n' late.quill
 check 'an index path that closed its list' 'warning: -e:1: :l[1] inside a list: its ] closes the list; an index path there ends in \] (:l[1\])
 ' -e $'make "l [:l[1]\nprint :l'
+
+# control characters in a script's path are shown escaped wherever the path is
+printf 'make "f [[] [print mul 3]]\nf\nprint first []\n' >$'odd\nna\tme\x01'
+check 'a path with control characters' $'panic: first: empty word or list
+  at odd\\nna\\tme\\x01:3:7: print first []
+                                ^^^^^
+warning: odd\\nna\\tme\\x01:1: mul has 1 of its 2 arguments when the input ends\n' $'odd\nna\tme\x01'
 
 if ((failures > 0)); then
     echo "$failures error-report checks failed"

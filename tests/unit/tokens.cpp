@@ -1,7 +1,9 @@
 // Cutting byte streams into tokens, and the two kinds of token source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -161,6 +163,39 @@ TEST(tokens, deliverLongTokensWhole) {
             << length;
         scanProvider source = scanProvider::overText("print " + word + "\nend");
         EXPECT_EQ(drain(source), expected) << length;
+    }
+}
+
+// A file read in chunks, compacted and grown as each is read: every token's offset, and where
+// the stream stands once it has no more, stay right with the chunk boundary anywhere in its
+// last line.
+TEST(tokens, offsetsStayRightAsTheBufferMoves) {
+    const std::string lastLine = "print :x\n";
+    for (std::size_t size = 65536 - lastLine.size(); size <= 65536 + 1; ++size) {
+        std::string text;
+        while (text.size() + 10 + lastLine.size() <= size)
+            text += "make \"x 1\n";
+        text.insert(text.size() - 1, size - lastLine.size() - text.size(), ' ');
+        text += lastLine;
+        ASSERT_EQ(text.size(), size);
+        FILE *file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+        ASSERT_EQ(std::fflush(file), 0);
+        ASSERT_EQ(::lseek(::fileno(file), 0, SEEK_SET), 0);
+        scanProvider source = scanProvider::overStream(::fileno(file));
+        while (source.Scan()) {
+            std::string_view token = source.Text();
+            ASSERT_EQ(text.substr(source.where()->offset, token.size()), token) << size;
+        }
+        std::optional<location> end = source.where();
+        std::fclose(file);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->offset, size - 1);
+        std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(locationLines(*end), "  at <stdin>:" + lines + ":9: print :x\n" +
+                                           std::string(25 + lines.size(), ' ') + "^\n")
+            << size;
     }
 }
 
