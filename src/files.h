@@ -12,6 +12,10 @@ namespace quill {
 // False when it is not written.
 [[nodiscard]] bool replaceFile(const std::string &path, std::string_view text);
 
+// Removes the temporary file of a save under way, if there is one, for a signal handler that ends
+// the process meanwhile. Async-signal-safe.
+void removeUnfinishedSave();
+
 // The whole file at path; false when it cannot be read.
 [[nodiscard]] bool readFile(const std::string &path, std::string &text);
 
