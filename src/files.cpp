@@ -165,8 +165,15 @@ void removeUnfinishedSave() {
 }
 
 bool readFile(const std::string &path, std::string &text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // opened without waiting, as a pipe would for a writer, to be refused unless it is a regular
+    // file, whose reads then wait as they would anyway
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     char buf[65536];
     for (;;) {
         ssize_t got = ::read(fd, buf, sizeof buf);

@@ -16,7 +16,8 @@ namespace quill {
 // the process meanwhile. Async-signal-safe.
 void removeUnfinishedSave();
 
-// The whole file at path; false when it cannot be read.
+// The whole file at path, through symbolic links; false when it cannot be read or is not a
+// regular file (a directory, a device or a pipe, which is refused without waiting for a writer).
 [[nodiscard]] bool readFile(const std::string &path, std::string &text);
 
 } // namespace quill
