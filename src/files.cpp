@@ -57,7 +57,8 @@ char unfinishedPath[PATH_MAX];
 std::atomic<bool> unfinished{false};
 
 // Holds back every signal while it lives, so that no handler sees a temporary file that exists
-// but is not yet noted in unfinishedPath, or one that is noted but gone.
+// but is not yet noted in unfinishedPath, or one that is noted but gone. Enough on this thread
+// alone: the other one holds every signal back (see onLargeStack).
 class signalsHeld {
   public:
     signalsHeld() {
