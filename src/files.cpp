@@ -1,8 +1,11 @@
 // Whole-file reads and writes of workspace files.
 #include "files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -48,21 +51,51 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// A temporary file beside the target; removed unless it has been renamed over the target.
+// The temporary file of the save under way, for a signal that ends the process to remove. A fixed
+// buffer, as a handler may not allocate; a longer path would not open anyway. One save at a time.
+char unfinishedPath[PATH_MAX];
+std::atomic<bool> unfinished{false};
+
+// Holds back every signal while it lives, so that no handler sees a temporary file that exists
+// but is not yet noted in unfinishedPath, or one that is noted but gone. Enough on this thread
+// alone: the other one holds every signal back (see onLargeStack).
+class signalsHeld {
+  public:
+    signalsHeld() {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &before_);
+    }
+    signalsHeld(const signalsHeld &) = delete;
+    signalsHeld &operator=(const signalsHeld &) = delete;
+    ~signalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+  private:
+    sigset_t before_{};
+};
+
+// A temporary file beside the target; removed unless it has been renamed over the target, also
+// by a signal that ends the process meanwhile.
 class tempFile {
   public:
     explicit tempFile(const std::string &target) {
         std::size_t slash = target.rfind('/');
         std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-        path_ = target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
-        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-        if (fd_ < 0) path_.clear();
+        std::string path = target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
+        if (path.size() >= sizeof unfinishedPath) return;
+        signalsHeld held;
+        std::memcpy(unfinishedPath, path.c_str(), path.size() + 1);
+        fd_ = ::mkostemp(unfinishedPath, O_CLOEXEC);
+        unfinished.store(fd_ >= 0);
     }
     tempFile(const tempFile &) = delete;
     tempFile &operator=(const tempFile &) = delete;
     ~tempFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (!unfinished.load()) return;
+        signalsHeld held;
+        ::unlink(unfinishedPath);
+        unfinished.store(false);
     }
 
     // The owner and group of the old file where the process may give them, then its mode:
@@ -91,13 +124,13 @@ class tempFile {
     }
 
     bool renameTo(const std::string &target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-        path_.clear();
+        signalsHeld held;
+        if (::rename(unfinishedPath, target.c_str()) != 0) return false;
+        unfinished.store(false);
         return true;
     }
 
   private:
-    std::string path_;
     int fd_ = -1;
 };
 
@@ -128,9 +161,20 @@ bool replaceFile(const std::string &path, std::string_view text) {
     return ready && temp.writeAll(text) && temp.renameTo(*target);
 }
 
+void removeUnfinishedSave() {
+    if (unfinished.load()) ::unlink(unfinishedPath);
+}
+
 bool readFile(const std::string &path, std::string &text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // opened without waiting, as a pipe would for a writer, to be refused unless it is a regular
+    // file, whose reads then wait as they would anyway
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     char buf[65536];
     for (;;) {
         ssize_t got = ::read(fd, buf, sizeof buf);

@@ -12,7 +12,12 @@ namespace quill {
 // False when it is not written.
 [[nodiscard]] bool replaceFile(const std::string &path, std::string_view text);
 
-// The whole file at path; false when it cannot be read.
+// Removes the temporary file of a save under way, if there is one, for a signal handler that ends
+// the process meanwhile. Async-signal-safe.
+void removeUnfinishedSave();
+
+// The whole file at path, through symbolic links; false when it cannot be read or is not a
+// regular file (a directory, a device or a pipe, which is refused without waiting for a writer).
 [[nodiscard]] bool readFile(const std::string &path, std::string &text);
 
 } // namespace quill

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -2340,11 +2341,13 @@ constexpr std::size_t scriptStackSize = std::size_t{256} << 20;
 
 struct stackJob {
     const std::function<void()> *work;
+    sigset_t signals; // the caller's signal mask, which the work runs with
     std::exception_ptr failure;
 };
 
 void *runStackJob(void *job) {
     auto *stack = static_cast<stackJob *>(job);
+    ::pthread_sigmask(SIG_SETMASK, &stack->signals, nullptr);
     try {
         (*stack->work)();
     } catch (...) {
@@ -2354,15 +2357,22 @@ void *runStackJob(void *job) {
 }
 
 void onLargeStack(const std::function<void()> &work) {
-    stackJob job{&work, nullptr};
+    stackJob job{&work, {}, nullptr};
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return work();
+    // The caller holds every signal back while it waits, so each one is handled on the thread of
+    // the work, and none in the middle of steps that the work holds signals back for (the making
+    // of a save's temporary file). The thread starts so too, then takes the caller's mask.
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &job.signals);
     pthread_t thread;
     bool started = pthread_attr_setstacksize(&attr, scriptStackSize) == 0 &&
                    pthread_create(&thread, &attr, runStackJob, &job) == 0;
     pthread_attr_destroy(&attr);
+    if (started) pthread_join(thread, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &job.signals, nullptr);
     if (!started) return work(); // no room for the large stack: run on this one
-    pthread_join(thread, nullptr);
     if (job.failure) std::rethrow_exception(job.failure);
 }
 

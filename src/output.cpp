@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "files.h"
 
 namespace quill {
 
@@ -57,8 +58,10 @@ int writeAll(const char *data, std::size_t size) {
     ::_exit(128 + sig); // not reached: the default action of each of these signals ends
 }
 
-// Writes out the buffer, then ends the process by sig. Async-signal-safe.
+// Removes the temporary file of a save under way, before a write that may wait on a slow reader,
+// and writes out the buffer, then ends the process by sig. Async-signal-safe.
 [[noreturn]] void flushAndEndBy(int sig) {
+    removeUnfinishedSave();
     if (!givenUp) (void)writeAll(buffer, held.load());
     endBy(sig);
 }

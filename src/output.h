@@ -9,8 +9,8 @@ namespace quill {
 
 // Buffers by line when standard output is a terminal and in blocks otherwise; gives closed
 // standard descriptors a stand-in that fails as they would, so no file opened later takes their
-// place; on SIGINT, SIGTERM and SIGHUP (unless ignored) writes out the buffer, then ends the
-// process as the signal would.
+// place; on SIGINT, SIGTERM and SIGHUP (unless ignored) writes out the buffer and removes the
+// temporary file of a save under way, then ends the process as the signal would.
 void setUpOutput();
 
 // Appends text to standard output, writing it out as the buffering asks.

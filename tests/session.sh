@@ -131,6 +131,19 @@ if [[ $editing == readline ]]; then
     printed+=$'\n6'
 fi
 
+# Ctrl-C while saves follow one another stops after the save under way, which leaves no temporary
+# file beside the workspace
+typeLine 'make "grow [[l n] [if eq :n 0 [return :l] [] return grow sentence :l :l sub :n 1]]'
+typeLine 'make "again [[big] [save "ws again :big]]'
+typeLine 'again grow [abcdefghij klmnopqrst uvwxyz0123] 16'
+expectEnd 'saves under way' 'quill> again grow [abcdefghij klmnopqrst uvwxyz0123] 16'
+sleep 0.5
+keys C-c
+expectLine 'saves interrupted' '  in again, called at <stdin>:[0-9]+' -E
+expectEnd 'prompt after the saves' 'quill>'
+leftover=$(ls -A | grep '^\.ws\.')
+[[ -z $leftover ]] || fail 'Ctrl-C during saves left a temporary file' "$leftover"
+
 keys C-d
 for _ in $(seq 200); do
     [[ -s status ]] && break

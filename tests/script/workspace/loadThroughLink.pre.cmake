@@ -1,0 +1,1 @@
+file(CREATE_LINK real ${WORK}/ws SYMBOLIC)
