@@ -75,15 +75,18 @@ fuzz-build:
 	    -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF -DQUILL_WERROR=$(WERROR) > /dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
-# Fuzzes each target for FUZZ_SECONDS, starting from the script tests and examples; the inputs
-# it keeps go to build-fuzz/corpus/<target>, a crash to build-fuzz/. Paths are absolute: the
-# interpreter's target runs in a temporary directory of its own.
+# Fuzzes each target for FUZZ_SECONDS, starting from the script tests, the examples and the seeds
+# in fuzz/seeds (inputs that once crashed the interpreter, and index writes on empty, short,
+# nested and shared lists, which the tests alone reach too rarely); the inputs it keeps go to
+# build-fuzz/corpus/<target>, a crash to build-fuzz/. Paths are absolute: the interpreter's target
+# runs in a temporary directory of its own.
 fuzz: fuzz-build
 	for target in $(FUZZ_TARGETS); do \
 	    mkdir -p build-fuzz/corpus/$$target && \
 	    build-fuzz/$$target -dict=$(CURDIR)/fuzz/quill.dict -max_total_time=$(FUZZ_SECONDS) \
 	        -timeout=30 -close_fd_mask=1 -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	        $(CURDIR)/build-fuzz/corpus/$$target $(CURDIR)/tests/script $(CURDIR)/examples \
+	        $(CURDIR)/fuzz/seeds \
 	        || exit 1; \
 	done
 
