@@ -14,6 +14,8 @@
 
 namespace quill {
 
+struct instruction;
+
 // A stack item that passes the name test: a reserved row, or plainName with its interned name.
 // A deep recursion keeps some on every level, so it takes eight bytes: an operation needs no name,
 // and a plain name is kept by its number.
