@@ -8,41 +8,13 @@
 
 namespace quill {
 
-expression::onNumbers onNumbersOf(handler fn) {
-    using fast = expression::onNumbers;
-    if (fn == opAdd) return fast::add;
-    if (fn == opSub) return fast::sub;
-    if (fn == opMul) return fast::mul;
-    if (fn == opLt) return fast::lt;
-    if (fn == opGt) return fast::gt;
-    if (fn == opEq) return fast::eq;
-    return fast::none;
-}
-
-expression::onNumbers onNumbersOfRow(std::size_t row) {
-    static const auto byRow = [] {
-        std::array<expression::onNumbers, reserved.size()> fast{};
-        for (std::size_t k = 0; k < reserved.size(); ++k)
-            fast[k] = onNumbersOf(reserved[k].fn);
-        return fast;
-    }();
-    return byRow[row];
-}
-
-bool startsNestedRun(const opInfo &op) { return op.fn == opRun || op.fn == opIf; }
-
-bool changesBindings(const opInfo &op) {
-    return startsNestedRun(op) || op.fn == opMake || op.fn == opErase || op.fn == opExport ||
-           op.fn == opErAll;
-}
-
 namespace {
 
 // Operations that read the token source or nest on the C++ stack are left to the passes; run
 // and if only as the outermost operation, whose nested run the loop then starts.
 bool evaluatesAtOnce(const opInfo &op, bool outermost) {
-    if (startsNestedRun(op)) return outermost;
-    return op.fn != opRead && op.fn != opReadList && op.fn != opLoad;
+    if (op.is.startsNestedRun) return outermost;
+    return !op.is.readsSource && !op.is.nestsOnStack;
 }
 
 // Deep enough for any expression written by hand; the evaluation recurses in C++.
@@ -60,8 +32,8 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     auto e = std::make_unique<expression>();
     e->row = c.row;
     e->at = static_cast<std::uint32_t>(k);
-    e->fast = onNumbersOf(op.fn);
-    e->keepsBindings = !changesBindings(op);
+    e->fast = op.onNumbers;
+    e->keepsBindings = !op.is.changesBindings;
     e->returns = !op.fn;
     std::size_t pos = k + 1;
     for (int j = 0; j < op.arity; ++j) {
@@ -100,9 +72,9 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
         return arg.leaf && arg.leaf->kind == cellKind::literal &&
                arg.leaf->literal.tp() == valueType::typeList;
     };
-    e->choosesLiteral = op.fn == opIf && plainLiteral(e->args[1]) && plainLiteral(e->args[2]);
+    e->choosesLiteral = op.is.choosesList && plainLiteral(e->args[1]) && plainLiteral(e->args[2]);
     const cell *name = e->args.empty() ? nullptr : e->args[0].leaf;
-    e->makesWord = op.fn == opMake && name && name->kind == cellKind::item &&
+    e->makesWord = op.is.assigns && name && name->kind == cellKind::item &&
                    name->item.tp() == valueType::typeWord;
     if (e->makesWord) {
         keepDecodedPath(name->item);
@@ -142,7 +114,7 @@ class programBuilder {
     // Arguments whose evaluation has no effect: leaves, and arithmetic and comparisons of them.
     static bool isPlain(const expression::argument &arg) { return arg.leaf || isPlain(*arg.inner); }
     static bool isPlain(const expression &e) {
-        return e.fast != expression::onNumbers::none && isPlain(e.args[0]) && isPlain(e.args[1]);
+        return e.fast != numberOp::none && isPlain(e.args[0]) && isPlain(e.args[1]);
     }
 
     static bool returnsPlainCall(const std::vector<instruction> &steps) {
@@ -199,7 +171,7 @@ class programBuilder {
         if (c.expr && depth > 0) {
             // the loop evaluates it at once when it steps there
             const opInfo &op = reserved[static_cast<std::size_t>(c.expr->row)];
-            if (c.expr->returns || startsNestedRun(op)) return false;
+            if (c.expr->returns || op.is.startsNestedRun) return false;
             rebinds = rebinds || !c.expr->keepsBindings;
             pos += c.exprExtent;
             add({.what = does::pure, .at = at, .expr = c.expr.get()}, pos);
@@ -234,9 +206,9 @@ class programBuilder {
         add({.what = does::open, .row = c.row, .at = at, .c = &c}, ++pos);
         for (int j = 0; j < op.arity; ++j)
             if (!piece(pos, depth + 1, rebinds)) return false;
-        rebinds = rebinds || changesBindings(op);
+        rebinds = rebinds || op.is.changesBindings;
         add({.what = does::reduce,
-             .fast = onNumbersOf(op.fn),
+             .fast = op.onNumbers,
              .row = c.row,
              .at = at,
              .arity = static_cast<std::uint32_t>(op.arity),
@@ -256,8 +228,7 @@ class programBuilder {
 // An expression that, as a statement, gives a value with its type: the next statement of a frame
 // would let it go at once, with no name waiting to take it as an argument.
 bool givesItsOwnValue(const expression &e) {
-    handler fn = reserved[static_cast<std::size_t>(e.row)].fn;
-    return !e.returns && (fn == opMake || fn == opPrint);
+    return !e.returns && reserved[static_cast<std::size_t>(e.row)].is.givesTypedValue;
 }
 
 // Whether the tokens between the outer brackets are two or more such statements.
@@ -307,7 +278,7 @@ bool isStatementSequence(const std::vector<cell> &cells, std::size_t end) {
     if (end <= 1) {
         decoded->whole = shape::empty;
     } else if (cells[1].expr && cells[1].exprExtent == end - 1 &&
-               !startsNestedRun(reserved[static_cast<std::size_t>(cells[1].expr->row)])) {
+               !reserved[static_cast<std::size_t>(cells[1].expr->row)].is.startsNestedRun) {
         const expression &e = *cells[1].expr;
         bool returnsLeaf = !reserved[static_cast<std::size_t>(e.row)].fn && e.args[0].leaf;
         decoded->whole = returnsLeaf ? shape::returnedLeaf : shape::expression;

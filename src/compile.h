@@ -24,11 +24,8 @@ struct expression {
         // a list literal that an if runs: its decoded tokens, once it has run
         mutable const decodedTokens *decoded = nullptr;
     };
-    // Arithmetic and comparison of two numbers, done without a call: what their handlers do
-    // when both arguments are numbers.
-    enum class onNumbers : std::uint8_t { none, add, sub, mul, lt, gt, eq };
     std::int16_t row = 0;
-    onNumbers fast = onNumbers::none;
+    numberOp fast = numberOp::none;
     std::uint32_t at = 0; // the operation's position among the tokens
     // neither it nor an operation inside it binds or removes a name or starts a nested run, so
     // evaluating it cannot change which function a name stands for
@@ -47,13 +44,6 @@ struct expression {
     std::vector<argument> args;
 };
 
-[[nodiscard]] expression::onNumbers onNumbersOf(handler fn);
-// The same by reserved row.
-[[nodiscard]] expression::onNumbers onNumbersOfRow(std::size_t row);
-
-[[nodiscard]] bool startsNestedRun(const opInfo &op);
-[[nodiscard]] bool changesBindings(const opInfo &op);
-
 // A step of a program: what the token-by-token loop does with a piece of a statement that calls
 // functions, in the same order, so that its items stand where that loop's would.
 struct instruction {
@@ -67,14 +57,14 @@ struct instruction {
         end,
     };
     does what = does::end;
-    bool tail = false; // call: the argument of a return that may end the frame
-    expression::onNumbers fast = expression::onNumbers::none; // reduce
-    std::int16_t row = notName; // open: the reserved row, or plainName; reduce: the row
-    std::uint32_t index = 0;    // the place of this step in its program
-    std::uint32_t at = 0;       // the token it works on: a name, a leaf, an expression's first
-    std::uint32_t next = 0;     // the token after all those read up to here
-    std::uint32_t arity = 0;    // open of a call, check, reduce, call
-    const cell *c = nullptr;    // open, check, call: the name's cell; leaf: the leaf's
+    bool tail = false;              // call: the argument of a return that may end the frame
+    numberOp fast = numberOp::none; // reduce
+    std::int16_t row = notName;     // open: the reserved row, or plainName; reduce: the row
+    std::uint32_t index = 0;        // the place of this step in its program
+    std::uint32_t at = 0;           // the token it works on: a name, a leaf, an expression's first
+    std::uint32_t next = 0;         // the token after all those read up to here
+    std::uint32_t arity = 0;        // open of a call, check, reduce, call
+    const cell *c = nullptr;        // open, check, call: the name's cell; leaf: the leaf's
     const expression *expr = nullptr; // pure
 };
 

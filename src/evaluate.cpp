@@ -14,8 +14,7 @@ namespace quill {
 
 value evaluate(machine &m, const place &at, const expression &e) {
     double a = 0, b = 0;
-    if (e.fast != expression::onNumbers::none && numberOf(m, at, e.args[0], a) &&
-        numberOf(m, at, e.args[1], b))
+    if (e.fast != numberOp::none && numberOf(m, at, e.args[0], a) && numberOf(m, at, e.args[1], b))
         return onNumbers(e.fast, a, b);
     try {
         return e.makesWord ? makeWord(m, at, e) : evaluateAny(m, at, e);
@@ -61,7 +60,7 @@ value evaluateAny(machine &m, const place &at, const expression &e) {
 [[gnu::noinline]] bool numberOfInner(machine &m, const place &at, const expression &inner,
                                      double &out) {
     double a = 0, b = 0;
-    if (inner.fast == expression::onNumbers::none || !numberOf(m, at, inner.args[0], a) ||
+    if (inner.fast == numberOp::none || !numberOf(m, at, inner.args[0], a) ||
         !numberOf(m, at, inner.args[1], b))
         return false;
     value result = onNumbers(inner.fast, a, b);
@@ -70,8 +69,8 @@ value evaluateAny(machine &m, const place &at, const expression &e) {
     return true;
 }
 
-bool comparesNumbers(expression::onNumbers fast) {
-    using op = expression::onNumbers;
+bool comparesNumbers(numberOp fast) {
+    using op = numberOp;
     return fast == op::lt || fast == op::gt || fast == op::eq;
 }
 

@@ -46,9 +46,9 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
 [[gnu::always_inline]] inline const expression::argument &chosenBranch(machine &m, const place &at,
                                                                        const expression &e);
 
-bool comparesNumbers(expression::onNumbers fast);
+bool comparesNumbers(numberOp fast);
 
-[[gnu::always_inline]] inline value onNumbers(expression::onNumbers fast, double a, double b);
+[[gnu::always_inline]] inline value onNumbers(numberOp fast, double a, double b);
 
 [[gnu::always_inline]] inline value argumentOf(machine &m, const place &at,
                                                const expression::argument &arg);
@@ -105,7 +105,7 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
         return std::move(args[0]);
     }
     if constexpr (sizeof...(j) == 2) {
-        if (e.fast != expression::onNumbers::none && args[0].tp() == valueType::typeNumber &&
+        if (e.fast != numberOp::none && args[0].tp() == valueType::typeNumber &&
             args[1].tp() == valueType::typeNumber)
             return onNumbers(e.fast, args[0].num(), args[1].num());
     }
@@ -146,8 +146,8 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
     return yes ? e.args[1] : e.args[2];
 }
 
-[[gnu::always_inline]] inline value onNumbers(expression::onNumbers fast, double a, double b) {
-    using op = expression::onNumbers;
+[[gnu::always_inline]] inline value onNumbers(numberOp fast, double a, double b) {
+    using op = numberOp;
     switch (fast) {
     case op::add:
         return numberValue(a + b);

@@ -91,10 +91,11 @@ void replace(machine &m, frame &f, std::size_t i, value result) {
     m.items[i] = std::move(result);
 }
 
-value callHandler(machine &m, handler fn, std::span<value> args) {
+value callHandler(machine &m, const opInfo &op, std::span<value> args) {
     frame &f = m.top();
+    handler fn = op.fn;
     if (f.streamed) return fn(opContext{args, *f.stream, f.chain, f.returned, m, m.nested});
-    if (fn != opRead && fn != opReadList)
+    if (!op.is.readsSource)
         return fn(opContext{args, m.noSource, f.chain, f.returned, m, m.nested});
     scanProvider source = scanProvider::overTokens(f.list().tokens, f.pos, f.end);
     value result = fn(opContext{args, source, f.chain, f.returned, m, m.nested});
@@ -133,13 +134,13 @@ void reduce(machine &m) {
                     replace(m, *f, i, args[0]);
                     continue;
                 }
-                expression::onNumbers fast = onNumbersOfRow(row);
-                if (fast != expression::onNumbers::none && args[0].tp() == valueType::typeNumber &&
+                numberOp fast = op.onNumbers;
+                if (fast != numberOp::none && args[0].tp() == valueType::typeNumber &&
                     args[1].tp() == valueType::typeNumber) {
                     replace(m, *f, i, onNumbers(fast, args[0].num(), args[1].num()));
                     continue;
                 }
-                value result = callHandler(m, op.fn, args);
+                value result = callHandler(m, op, args);
                 if (m.nested.tokens) {
                     if (runInPlace(m, i)) continue;
                     if (runInFrame(m, i)) return;

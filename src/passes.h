@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "machine.h"
+#include "opTable.h"
 
 namespace quill {
 
@@ -34,7 +35,7 @@ void replace(machine &m, frame &f, std::size_t i, value result);
 
 // Calls the handler of an operation of the top frame. A list source hands the handler its
 // tokens from where the frame stands, and the frame goes on after what the handler read.
-value callHandler(machine &m, handler fn, std::span<value> args);
+value callHandler(machine &m, const opInfo &op, std::span<value> args);
 
 // Runs reduction passes over the named items of the top frame from the top down; stops
 // early when an operation starts a nested run, and goes on where it stopped when it is
