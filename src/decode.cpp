@@ -2,7 +2,7 @@
 #include "decode.h"
 
 #include "error.h"
-#include "interp.h"
+#include "reservedNames.h"
 
 namespace quill {
 

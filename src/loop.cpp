@@ -12,6 +12,7 @@
 #include "error.h"
 #include "interp.h"
 #include "opTable.h"
+#include "stackRoom.h"
 
 namespace quill {
 
@@ -141,22 +142,6 @@ runResult machine::interpret(scanProvider &source, envs &chain) {
         trace(*this, e, floor);
         throw;
     }
-}
-
-int reservedRow(std::string_view name) {
-    // reserved names are lower case, so a name is compared only with the few rows that share
-    // its first letter: cheaper than hashing it, and every bare-name token comes here
-    static const auto rowsByFirstLetter = [] {
-        std::array<std::vector<int>, 26> rows{};
-        for (std::size_t row = 0; row < reserved.size(); ++row)
-            rows[static_cast<std::size_t>(reserved[row].name[0] - 'a')].push_back(
-                static_cast<int>(row));
-        return rows;
-    }();
-    if (name.empty() || name[0] < 'a' || name[0] > 'z') return -1;
-    for (int row : rowsByFirstLetter[static_cast<std::size_t>(name[0] - 'a')])
-        if (reserved[static_cast<std::size_t>(row)].name == name) return row;
-    return -1;
 }
 
 runResult interpret(scanProvider &source, envs &chain) {

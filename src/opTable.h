@@ -11,6 +11,7 @@
 #include "io.h"
 #include "list.h"
 #include "math.h"
+#include "reservedNames.h"
 #include "type.h"
 
 namespace quill {
@@ -90,5 +91,12 @@ inline constexpr std::array<opInfo, 42> reserved{{
     {"erall", 0, opErAll, {.changesBindings = true}},
     {"poall", 0, opPoAll},
 }};
+
+// reservedRow finds a name's row among the names in the same order
+static_assert([] {
+    for (std::size_t row = 0; row < reserved.size(); ++row)
+        if (reserved[row].name != reservedNames[row]) return false;
+    return reserved.size() == reservedNames.size();
+}());
 
 } // namespace quill

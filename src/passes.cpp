@@ -15,6 +15,7 @@
 #include "interp.h"
 #include "loop.h"
 #include "opTable.h"
+#include "reservedNames.h"
 
 namespace quill {
 

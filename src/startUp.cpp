@@ -111,7 +111,7 @@ void keepUntilExit(envs chain) {
 void runScript(const commandLine &command) {
     envs chain{newGlobalEnvironment(), nullptr, nullptr};
     chain[2] = chain[0];
-    if (isInteractive(command)) return runSession(chain);
+    if (isInteractive(command)) return runSession(chain, interpret);
     scanProvider source = programText(command);
     (void)interpret(source, chain);
     keepUntilExit(std::move(chain));
