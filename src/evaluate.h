@@ -17,10 +17,11 @@ namespace quill {
 // then their conversions in order, then the operation.
 value evaluate(machine &m, const place &at, const expression &e);
 
-// What evaluateAny does with such a make: its name needs no conversion.
+// A make whose name is a word among the tokens: the word is the name as it is, with nothing to
+// convert.
 value makeWord(machine &m, const place &at, const expression &e);
 
-// What evaluate does with a make of a word whose value nothing reads.
+// The same make when nothing reads its value: only the binding is made.
 [[gnu::always_inline]] inline void bindAtOnce(machine &m, const place &at, const expression &e);
 
 value evaluateAny(machine &m, const place &at, const expression &e);

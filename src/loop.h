@@ -69,7 +69,7 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
             m.aside.size() != f.asideBase || f.returned)
             return true;
         f.epochSeen = wakeEpoch();
-        // what collapse does with no named item
+        // with no named item, nothing takes the items below the top as arguments again
         if (m.items.size() > f.itemBase + 1) keepTop(m, f);
 #ifdef QUILL_STEP_BUDGET
         if (++m.steps > QUILL_STEP_BUDGET) raise(msg::stack, {msg::stepBudgetSpent});
@@ -81,7 +81,7 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
     std::size_t pos = f.pos;
     if (pos >= f.end) return false;
     const cell &c = f.code->cells[pos];
-    // what dropEarlierResults does
+    // with no named item, the results before this token are read by nothing again
     if (c.kind != cellKind::skip && quiet) m.dropItemsTo(f.itemBase);
     if (c.expr) {
         f.pos = pos + c.exprExtent;

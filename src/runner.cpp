@@ -146,7 +146,8 @@ bool callStep(machine &m, frame &f, const instruction &s) {
 bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
     const instruction *steps = prog.steps.data();
     const instruction &open = steps[1], &call = steps[open.arity + 2];
-    // what callStep checks, as the arguments cannot change it
+    // the frame has nothing left to do but the call, and the name stands for the function the
+    // frame runs; its arguments change no binding, so this holds after them too
     if (m.items.size() != f.itemBase || f.pos != f.end || f.passesFlag ||
         m.names.size() != f.nameBase || m.aside.size() != f.asideBase)
         return false;
@@ -182,7 +183,7 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
     try {
         checkInterrupt();
     } catch (error &e) {
-        placeError(e, tokenLocation(f.list(), call.at)); // the call site, as countCallAt has it
+        placeError(e, tokenLocation(f.list(), call.at)); // an interrupt stops a call at its site
         throw;
     }
     environ &env = *f.chain[0];

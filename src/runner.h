@@ -28,7 +28,7 @@ bool reduceStep(machine &m, frame &f, const instruction &s);
 bool callStep(machine &m, frame &f, const instruction &s);
 
 // A tail call of the function that f runs, from the call step s with its arguments above
-// position i: what startCall would do in f, with f's environment, which nothing else holds,
+// position i: the callee runs in f's place, and f's environment, which nothing else holds, is
 // emptied and bound afresh rather than one made and the old one let go.
 [[gnu::noinline]] void callAgainInFrame(machine &m, frame &f, std::size_t i, const value &func,
                                         const instruction &s, std::span<value> args);
