@@ -5,12 +5,12 @@
 #include <charconv>
 #include <optional>
 
-#include "ctrl.h"
 #include "error.h"
 #include "files.h"
-#include "interp.h"
 #include "list.h"
+#include "reservedNames.h"
 #include "scan.h"
+#include "stackRoom.h"
 
 namespace quill {
 

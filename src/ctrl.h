@@ -16,10 +16,6 @@ envRef bindCall(const value &func, const nameEntry *name, std::span<value> args,
 // Asks for the run of a list's tokens without its outer brackets, in the caller's chain.
 value runList(const value &list, nestedRun &nested);
 
-// Raises an error when the running thread's stack has too little room left for one more level
-// of what still recurses in C++ (load, assignment through an index path).
-void checkStackRoom();
-
 value opRun(const opContext &ctx);
 value opIf(const opContext &ctx);
 

@@ -14,9 +14,6 @@ namespace quill {
 // ends with the nesting error.
 inline constexpr std::size_t maxNestedRuns = 4'000'000;
 
-// Row of a reserved operation name, or -1.
-[[nodiscard]] int reservedRow(std::string_view name);
-
 // A new global environment, holding only pi.
 [[nodiscard]] envRef newGlobalEnvironment();
 

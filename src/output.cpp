@@ -12,6 +12,7 @@
 
 #include "error.h"
 #include "files.h"
+#include "scan.h"
 
 namespace quill {
 
@@ -110,6 +111,7 @@ void standInForClosed(int fd, int flags) {
 } // namespace
 
 void setUpOutput() {
+    beforeInputWait(flushOutput);
     standInForClosed(STDIN_FILENO, O_WRONLY);
     standInForClosed(STDOUT_FILENO, O_RDONLY);
     standInForClosed(STDERR_FILENO, O_RDONLY);

@@ -19,7 +19,6 @@
 #endif
 
 #include "error.h"
-#include "interp.h"
 #include "interrupt.h"
 #include "output.h"
 #include "scan.h"
@@ -183,7 +182,7 @@ bool isInteractive(const commandLine &command) {
     return command.source == programSource::standardInput && ::isatty(STDIN_FILENO) == 1;
 }
 
-void runSession(envs &chain) {
+void runSession(envs &chain, runResult (*run)(scanProvider &source, envs &chain)) {
     catchSessionSignals();
     setUpTerminal();
     terminalFeed feed;
@@ -193,7 +192,7 @@ void runSession(envs &chain) {
         clearInterrupt(); // the one that stopped the last evaluation is done
         try {
             // a fresh machine, with an empty stack
-            (void)interpret(source, chain);
+            (void)run(source, chain);
             return; // the end of the input, or a top-level return
         } catch (const statementDropped &) {
         } catch (...) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli.h"
+#include "scan.h"
 #include "type.h"
 
 namespace quill {
@@ -12,6 +13,7 @@ namespace quill {
 // Reads and evaluates statements in chain until the end of the input (Ctrl-D) or a top-level
 // return. An error is reported and the session goes on with the same environments; Ctrl-C
 // stops the evaluation under way, or drops the line being typed.
-void runSession(envs &chain);
+// run is the evaluation loop, handed down so that the session needs nothing above it.
+void runSession(envs &chain, runResult (*run)(scanProvider &source, envs &chain));
 
 } // namespace quill

@@ -6,9 +6,16 @@
 #include <unistd.h>
 
 #include "error.h"
-#include "output.h"
 
 namespace quill {
+
+namespace {
+
+void (*inputWait)() = nullptr;
+
+} // namespace
+
+void beforeInputWait(void (*hook)()) { inputWait = hook; }
 
 namespace {
 
@@ -90,13 +97,14 @@ void streamTokenizer::readMore() {
     pos_ = 0;
     std::size_t held = buf_.size();
     if (feed_) {
-        flushOutput(); // what the last line printed comes before the prompt for the next
+        if (inputWait)
+            inputWait(); // what the last line printed comes before the prompt for the next
         if (!feed_->nextLine(buf_, unfinished_ && unfinished_())) atEnd_ = true;
         source_->keep(std::string_view(buf_).substr(held));
         return;
     }
     buf_.resize(held + chunkSize);
-    flushOutput(); // whoever feeds the input may wait for what was printed
+    if (inputWait) inputWait(); // whoever feeds the input may wait for what was printed
     ssize_t got;
     do {
         got = ::read(fd_, buf_.data() + held, chunkSize);

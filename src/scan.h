@@ -80,6 +80,10 @@ class streamTokenizer {
     textOffset tokenOffset_ = 0;
 };
 
+// What is done before a stream waits for more input; setUpOutput has the output written out, so
+// that whoever feeds the input, or reads a prompt, sees what was printed first.
+void beforeInputWait(void (*hook)());
+
 enum class sourceKind : std::uint8_t { list, stream };
 
 // The source of tokens for one run of the evaluation loop.

@@ -6,7 +6,7 @@ source=$1
 failures=0
 
 # the operation table is the source's list of {"name", arity, handler} rows
-inTable=$(sed -nE 's/^ *\{"([a-z]+)", ([0-9]),.*/\1 \2/p' "$source/src/interp.cpp" | sort)
+inTable=$(sed -nE 's/^ *\{"([a-z]+)", ([0-9]),.*/\1 \2/p' "$source/src/opTable.h" | sort)
 # and the manual's table has a row "name<tab>arity<tab>T{" for each
 inPage=$(sed -nE 's/^([a-z]+)\t([0-9])\tT\{$/\1 \2/p' "$source/docs/quill.1" | sort)
 if [[ $(wc -l <<<"$inTable") != 42 ]]; then

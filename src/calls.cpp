@@ -1,0 +1,278 @@
+// Calls of functions, and the nested runs of run and if: frames pushed, taken over or none.
+#include "calls.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "bind.h"
+#include "ctrl.h"
+#include "error.h"
+#include "interp.h"
+#include "interrupt.h"
+#include "opTable.h"
+#include "passes.h"
+#include "runner.h"
+
+namespace quill {
+
+namespace {
+
+// Out of line, so that the check on every nested run stays small.
+[[noreturn, gnu::cold, gnu::noinline]] void stopOnInterrupt() {
+    raise(msg::interrupt, {msg::evaluationStopped});
+}
+
+} // namespace
+
+std::size_t argumentExtent(const frame &f, std::size_t at) {
+    const cell &a = f.code->cells[at];
+    switch (a.kind) {
+    case cellKind::item:
+    case cellKind::colonName:
+    case cellKind::colon:
+        return 1;
+    case cellKind::literal:
+        try {
+            assembleAt(f.list(), a, at, f.end);
+        } catch (const error &) {
+            return 0; // raised when the loop reaches it
+        }
+        return a.extent;
+    case cellKind::named:
+        return a.expr && a.expr->keepsBindings && !a.expr->returns ? a.exprExtent : 0;
+    case cellKind::skip:
+        break;
+    }
+    return 0;
+}
+
+bool callAtOnce(machine &m, frame &f, const cell &c, std::size_t pos) {
+    // a pass would first give set-aside names back to the passes
+    if (f.epochSeen != wakeEpoch()) return false;
+    const value *found = findBinding(c.name, f.chain);
+    if (!found || !isFunction(*found)) return false;
+    std::size_t arity = toParams(*found).size();
+    if (arity > mostArgumentsAtOnce) return false;
+    std::array<std::uint32_t, mostArgumentsAtOnce> extents;
+    std::size_t next = pos + 1;
+    for (std::size_t j = 0; j < arity; ++j) {
+        extents[j] = next < f.end ? static_cast<std::uint32_t>(argumentExtent(f, next)) : 0;
+        if (extents[j] == 0) return false;
+        next += extents[j];
+    }
+    value func = *found;
+    place here{f.chain, f.list(), f.returned};
+    // the arguments go above the call's place, where a pass would find them
+    std::size_t i = m.items.size();
+    m.items.emplace_back();
+    next = pos + 1;
+    for (std::size_t j = 0; j < arity; ++j) {
+        const cell &a = f.code->cells[next];
+        m.items.push_back(a.expr ? evaluate(m, here, *a.expr) : leafOf(here, a, next));
+        next += extents[j];
+        if (m.items.back().tp() == valueType::typeUnknown && isBareName(m.items.back().word())) {
+            // the passes would offer that name to the call rule first: go on as they do
+            m.items[i] = c.item;
+            m.names.push_back({static_cast<std::uint32_t>(i), c.row, c.name});
+            value name = std::move(m.items.back());
+            replace(m, f, m.items.size() - 1, std::move(name));
+            f.pos = static_cast<std::uint32_t>(next);
+            return true;
+        }
+    }
+    std::span<value> args(m.items.data() + i + 1, arity);
+    for (std::size_t j = 0; j < arity; ++j)
+        if (args[j].tp() == valueType::typeUnknown)
+            args[j] = convertCallArgument(f, pos, j, std::move(args[j]));
+    f.pos = static_cast<std::uint32_t>(next);
+    envRef local = bindCall(func, c.name, args);
+    // the name's position marks the call site while the call runs
+    m.items[i] = numberValue(static_cast<double>(pos));
+    m.passFrom(f, i);
+    bool tail = endsWithTheCall(m, f, i);
+    startCall(m, i, std::move(func), std::move(local), tail);
+    return true;
+}
+
+[[gnu::noinline]] value convertCallArgument(const frame &f, std::size_t pos, std::size_t j,
+                                            value arg) {
+    try {
+        return toValue(std::move(arg), f.chain[0]);
+    } catch (error &e) {
+        std::size_t at = pos + 1;
+        for (std::size_t k = 0; k < j; ++k)
+            at += argumentExtent(f, at);
+        placeError(e, tokenLocation(f.list(), at));
+        throw;
+    }
+}
+
+void startFromStepAt(machine &m, frame &f, std::size_t pos) {
+    try {
+        startFromStep(m, f);
+    } catch (error &e) {
+        placeError(e, tokenLocation(f.list(), pos));
+        throw;
+    }
+}
+
+void startFromStep(machine &m, frame &f) {
+    if (nothingLeftAfterStep(m, f) &&
+        decodedOf(*m.nested.tokens, f.chain).whole == decodedTokens::shape::frame)
+        return takeOver(m, f);
+    std::size_t i = passBelowTop(m, f, value());
+    if (runInPlace(m, i) || runInFrame(m, i)) return;
+    startNested(m, i);
+}
+
+std::size_t passBelowTop(machine &m, frame &f, value item) {
+    std::size_t i = m.items.size();
+    m.items.push_back(std::move(item));
+    m.passFrom(f, i);
+    return i;
+}
+
+bool nothingLeftAfterStep(const machine &m, const frame &f) {
+    return f.pos == f.end && m.items.size() == f.itemBase && m.names.size() == f.nameBase &&
+           m.aside.size() == f.asideBase;
+}
+
+bool runInPlace(machine &m, std::size_t i) {
+    frame &f = m.top();
+    const tokenList &tokens = *m.nested.tokens;
+    const decodedTokens &code = decodedOf(tokens, f.chain);
+    if (code.whole == decodedTokens::shape::frame) return false;
+    bool returned = false;
+    value result = resultInPlace(m, tokens, code, f.chain, returned);
+    m.nested.tokens = nullptr;
+    m.nested.holder = value();
+    f.returned = returned; // as the end of a frame of its own would pass it on
+    replace(m, f, i, std::move(result));
+    return true;
+}
+
+void startNested(machine &m, std::size_t i) {
+    countNestedRun(m);
+    m.cutTo(i);
+    frame &caller = m.top();
+    frame &child = m.pushFrame();
+    child.chain = caller.chain;
+    child.passesFlag = true;
+    const tokenList &tokens = *m.nested.tokens;
+    m.nested.tokens = nullptr;
+    enter(child, tokens, decodedOf(tokens, child.chain), std::move(m.nested.holder));
+}
+
+bool startCall(machine &m, std::size_t i, value func, envRef local, bool tail) {
+    frame &caller = m.top();
+    envs chain{std::move(local), toCaptured(func), caller.chain[2]};
+    const tokenList &body = *toBody(func);
+    const decodedTokens &code = decodedOf(body, chain);
+    if (code.whole != decodedTokens::shape::frame) {
+        bool returned = false;
+        value result;
+        try {
+            result = resultInPlace(m, body, code, chain, returned);
+        } catch (error &e) {
+            // a call without a frame of its own is traced here
+            callSite site = callSiteAt(m, caller, i);
+            placeError(e, site.where);
+            addCall(e, site.name, site.where);
+            throw;
+        }
+        replace(m, caller, i, std::move(result));
+        return true;
+    }
+    if (tail) {
+        // the callee runs in the caller's frame, whose result it then gives
+        checkInterruptAt(m, caller, i);
+        clearForTailCall(m, caller);
+        caller.chain = std::move(chain);
+        enter(caller, body, code, std::move(func));
+        return false;
+    }
+    countCallAt(m, caller, i);
+    m.cutTo(i);
+    frame &child = m.pushFrame();
+    child.chain = std::move(chain);
+    enter(child, body, code, std::move(func));
+    return false;
+}
+
+void countCallAt(machine &m, const frame &caller, std::size_t i) {
+    try {
+        countNestedRun(m);
+    } catch (error &e) {
+        placeError(e, callSiteAt(m, caller, i).where);
+        throw;
+    }
+}
+
+void checkInterruptAt(machine &m, const frame &caller, std::size_t i) {
+    try {
+        checkInterrupt();
+    } catch (error &e) {
+        placeError(e, callSiteAt(m, caller, i).where);
+        throw;
+    }
+}
+
+void clearForTailCall(machine &m, frame &f) {
+    m.dropItemsTo(f.itemBase);
+    if (m.names.size() > f.nameBase) m.names.resize(f.nameBase);
+    f.tailCalled = true;
+    f.returned = f.inPass = f.morePasses = f.namedResult = false;
+    f.epochSeen = wakeEpoch();
+}
+
+bool endsWithTheCall(const machine &m, const frame &f, std::size_t i) {
+    if (f.streamed || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
+    if (m.names.size() != f.nameBase + 1 || m.aside.size() != f.asideBase) return false;
+    const namedItem &below = m.names.back();
+    return below.pos == f.itemBase && below.isOperation() && !reserved[below.row()].fn;
+}
+
+void enter(frame &f, const tokenList &tokens, const decodedTokens &code, value holder) {
+    f.pos = 1;
+    f.pc = nullptr;
+    f.code = &code;
+    f.end = tokens.tokens.empty() ? 0 : static_cast<std::uint32_t>(tokens.tokens.size() - 1);
+    f.holder = ref<const listPayload>(holder.listPart());
+}
+
+bool runInFrame(machine &m, std::size_t i) {
+    frame &f = m.top();
+    if (f.streamed || f.pos != f.end || i != f.itemBase) return false;
+    m.cutTo(i);
+    if (m.names.size() != f.nameBase || m.aside.size() != f.asideBase) return false;
+    m.items.pop_back();
+    takeOver(m, f);
+    return true;
+}
+
+void takeOver(machine &m, frame &f) {
+    const tokenList &tokens = *m.nested.tokens;
+    m.nested.tokens = nullptr;
+    runListInFrame(f, tokens, std::move(m.nested.holder));
+}
+
+void runListInFrame(frame &f, const tokenList &tokens, value holder) {
+    checkInterrupt();
+    f.returned = f.inPass = f.morePasses = f.namedResult = false;
+    enter(f, tokens, decodedOf(tokens, f.chain), std::move(holder));
+}
+
+void countNestedRun(machine &m) {
+    if (m.nestedRuns >= maxNestedRuns) raise(msg::stack, {msg::nestingTooDeep});
+    checkInterrupt();
+    ++m.nestedRuns;
+}
+
+void checkInterrupt() {
+    if (interruptRequested()) [[unlikely]]
+        stopOnInterrupt();
+}
+
+} // namespace quill

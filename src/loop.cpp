@@ -1,0 +1,156 @@
+// The executor loop: it steps through the frames, pushes items, and ends frames with results.
+#include "loop.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "bind.h"
+#include "ctrl.h"
+#include "error.h"
+#include "interp.h"
+#include "opTable.h"
+#include "stackRoom.h"
+
+namespace quill {
+
+runResult runUntil(machine &m, std::size_t floor) {
+    for (;;) {
+#ifdef QUILL_STEP_BUDGET
+        // a fuzzed program that runs long ends early instead of timing out
+        if (++m.steps > QUILL_STEP_BUDGET) raise(msg::stack, {msg::stepBudgetSpent});
+#endif
+        frame &f = m.top();
+        if (f.inPass) {
+            reduce(m);
+            continue;
+        }
+        if (f.pc ? (runFrom(m, f, std::exchange(f.pc, nullptr)), true)
+                 : !f.returned && step(m, f)) {
+            // a nested run started, or a pass is under way
+            if (&m.top() != &f || f.inPass || f.pc) continue;
+            if (m.names.size() == f.nameBase && m.aside.size() == f.asideBase) {
+                // what a pass over no named items does
+                f.epochSeen = wakeEpoch();
+                collapse(m, f);
+                continue;
+            }
+            if (passWouldWait(m, f)) continue;
+            f.morePasses = true;
+            reduce(m);
+            continue;
+        }
+        // the frame has ended: its top item, converted, is its result
+        if (!f.returned && m.names.size() > f.nameBase) warnWaiting(m, f);
+        value result = m.items.size() > f.itemBase ? std::move(m.items.back()) : emptyListValue();
+        if (result.tp() == valueType::typeUnknown) result = frameResult(f, std::move(result));
+        bool returned = f.returned, passesFlag = f.passesFlag;
+        m.dropItemsTo(f.itemBase);
+        m.names.resize(f.nameBase);
+        m.dropAside(f.asideBase);
+        for (envRef &env : f.chain)
+            env.reset();
+        f.holder.reset();
+        --m.nestedRuns;
+        --m.depth;
+        m.topFrame = m.depth > 0 ? &m.frameAt(m.depth - 1) : nullptr;
+        if (m.depth == floor) return {std::move(result), returned};
+        frame &parent = m.top();
+        m.items.back() = std::move(result);
+        if (passesFlag) parent.returned = returned;
+    }
+}
+
+void dropEarlierResults(machine &m, const frame &f) {
+    if (m.items.size() > f.itemBase && m.names.size() == f.nameBase &&
+        m.aside.size() == f.asideBase)
+        m.dropItemsTo(f.itemBase);
+}
+
+void pushNamed(machine &m, const cell &c) {
+    m.names.push_back({static_cast<std::uint32_t>(m.items.size()), c.row, c.name});
+    m.items.push_back(c.item);
+}
+
+void push(machine &m, frame &f, const cell &c, std::string_view token) {
+    switch (c.kind) {
+    case cellKind::skip:
+        return;
+    case cellKind::named:
+        return pushNamed(m, c);
+    case cellKind::colonName:
+        if (const value *found = findBinding(c.name, f.chain)) {
+            m.items.push_back(*found);
+            return;
+        }
+        m.items.push_back(colonLookup(f.chain, c, token)); // gives the lookup's error
+        return;
+    case cellKind::colon:
+        if (c.indexed)
+            if (const value *found = elementOf(c, f.chain)) {
+                m.items.push_back(*found);
+                return;
+            }
+        m.items.push_back(colonLookup(f.chain, c, token));
+        return;
+    case cellKind::literal:
+        m.items.push_back(literalAt(m, f, c, token));
+        return;
+    case cellKind::item:
+        m.items.push_back(c.item);
+        return;
+    }
+}
+
+[[gnu::noinline]] value streamLiteral(machine &m, const frame &f, std::string_view token) {
+    m.assemblingLiteral = true;
+    literalText text = assembleList(token, f.stream->where(), *f.stream);
+    m.assemblingLiteral = false;
+    return literalValue(std::move(text));
+}
+
+value literalAt(machine &m, frame &f, const cell &c, std::string_view token) {
+    if (f.streamed) return streamLiteral(m, f, token);
+    std::size_t start = f.pos - 1;
+    assembleAt(f.list(), c, start, f.end);
+    f.pos = start + c.extent;
+    return c.literal;
+}
+
+[[gnu::noinline]] value frameResult(const frame &f, value result) {
+    try {
+        return toValue(result, f.chain[0]);
+    } catch (error &e) {
+        placeError(e, valueLocation(f, result));
+        throw;
+    }
+}
+
+runResult machine::interpret(scanProvider &source, envs &chain) {
+    checkStackRoom(); // load nests on the C++ stack
+    std::size_t floor = depth;
+    countNestedRun(*this);
+    frame &f = pushFrame();
+    f.stream = &source;
+    f.streamed = true;
+    f.chain = chain;
+    try {
+        return runUntil(*this, floor);
+    } catch (error &e) {
+        trace(*this, e, floor);
+        throw;
+    }
+}
+
+runResult interpret(scanProvider &source, envs &chain) {
+    machine state;
+    source.askUnfinished([&state] { return state.unfinished(); });
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    state.random.seed(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    return state.interpret(source, chain);
+}
+
+} // namespace quill

@@ -1,0 +1,102 @@
+// The operation table: each reserved name with its arity, its handler and the properties that the
+// loop and the compiler decide by.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "bind.h"
+#include "ctrl.h"
+#include "io.h"
+#include "list.h"
+#include "math.h"
+#include "reservedNames.h"
+#include "type.h"
+
+namespace quill {
+
+// Arithmetic and comparison of two numbers, done without a call: what a handler does when both
+// its arguments are numbers.
+enum class numberOp : std::uint8_t { none, add, sub, mul, lt, gt, eq };
+
+// What the loop and the compiler need to know of an operation beyond its arity.
+struct opProperties {
+    // takes tokens from the source after its arguments (read, readlist), so it is reduced only
+    // where the source stands
+    bool readsSource = false;
+    // hands the loop a list to run in the caller's chain (run, if)
+    bool startsNestedRun = false;
+    // of two lists, runs the one its condition chooses (if)
+    bool choosesList = false;
+    // runs a file's text on the C++ stack (load)
+    bool nestsOnStack = false;
+    // binds or removes a name, so a later name may stand for another function
+    bool changesBindings = false;
+    // binds the name its first argument gives (make)
+    bool assigns = false;
+    // its result always has its type, so as a statement it gives a value of its own
+    bool givesTypedValue = false;
+};
+
+struct opInfo {
+    std::string_view name;
+    int arity;
+    handler fn; // null for return, which the loop does itself
+    opProperties is = {};
+    numberOp onNumbers = numberOp::none;
+};
+
+inline constexpr std::array<opInfo, 42> reserved{{
+    {"make", 2, opMake, {.changesBindings = true, .assigns = true, .givesTypedValue = true}},
+    {"thing", 1, opThing},
+    {"print", 1, opPrint, {.givesTypedValue = true}},
+    {"read", 0, opRead, {.readsSource = true}},
+    {"add", 2, opAdd, {}, numberOp::add},
+    {"sub", 2, opSub, {}, numberOp::sub},
+    {"mul", 2, opMul, {}, numberOp::mul},
+    {"div", 2, opDiv},
+    {"mod", 2, opMod},
+    {"erase", 1, opErase, {.changesBindings = true}},
+    {"isname", 1, opIsName},
+    {"run", 1, opRun, {.startsNestedRun = true, .changesBindings = true}},
+    {"eq", 2, opEq, {}, numberOp::eq},
+    {"gt", 2, opGt, {}, numberOp::gt},
+    {"lt", 2, opLt, {}, numberOp::lt},
+    {"and", 2, opAnd},
+    {"or", 2, opOr},
+    {"not", 1, opNot},
+    {"if", 3, opIf, {.startsNestedRun = true, .choosesList = true, .changesBindings = true}},
+    {"isnumber", 1, opIsNumber},
+    {"isword", 1, opIsWord},
+    {"islist", 1, opIsList},
+    {"isbool", 1, opIsBool},
+    {"isempty", 1, opIsEmpty},
+    {"return", 1, nullptr},
+    {"export", 1, opExport, {.changesBindings = true}},
+    {"readlist", 0, opReadList, {.readsSource = true}},
+    {"word", 2, opWord},
+    {"sentence", 2, opSentence},
+    {"list", 2, opList},
+    {"join", 2, opJoin},
+    {"first", 1, opFirst},
+    {"last", 1, opLast},
+    {"butfirst", 1, opButFirst},
+    {"butlast", 1, opButLast},
+    {"random", 1, opRandom},
+    {"int", 1, opInt},
+    {"sqrt", 1, opSqrt},
+    {"save", 1, opSave},
+    {"load", 1, opLoad, {.nestsOnStack = true}},
+    {"erall", 0, opErAll, {.changesBindings = true}},
+    {"poall", 0, opPoAll},
+}};
+
+// reservedRow finds a name's row among the names in the same order
+static_assert([] {
+    for (std::size_t row = 0; row < reserved.size(); ++row)
+        if (reserved[row].name != reservedNames[row]) return false;
+    return reserved.size() == reservedNames.size();
+}());
+
+} // namespace quill

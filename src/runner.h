@@ -1,0 +1,46 @@
+// The program runner: the steps of a compiled statement, and the hand-over to the passes when a
+// name stands for something else by the time its step runs.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "compile.h"
+#include "machine.h"
+
+namespace quill {
+
+// Runs a program of f from the step at: until its end, or until a call starts a frame, when
+// f.pc tells where it goes on, or until it hands over to the passes.
+void runFrom(machine &m, frame &f, const instruction *at);
+
+// The name of the call opened at step s stands for a function of the arity it was compiled
+// with, as the passes would find when they look it up there.
+bool callable(const frame &f, const instruction &s);
+
+// Applies the operation of step s as a pass would; false when the program has handed over.
+bool reduceStep(machine &m, frame &f, const instruction &s);
+
+// Calls the function of step s as a pass would; false when the program has stopped: the
+// call started a frame, or the name stands for something else now and the passes take over.
+bool callStep(machine &m, frame &f, const instruction &s);
+
+// A tail call of the function that f runs, from the call step s with its arguments above
+// position i: the callee runs in f's place, and f's environment, which nothing else holds, is
+// emptied and bound afresh rather than one made and the old one let go.
+[[gnu::noinline]] void callAgainInFrame(machine &m, frame &f, std::size_t i, const value &func,
+                                        const instruction &s, std::span<value> args);
+
+// The program prog of f, one that returnsPlainCall, as its steps would run it when it calls
+// the function f runs again in f, with each argument bound in the slot of the parameter it
+// replaces. False, with nothing done, when the steps must run it.
+bool callAgainAtOnce(machine &m, frame &f, const program &prog);
+
+// The program of f hands over to the passes before step done: its open operations and calls
+// become named items, where the passes would have them, and the frame goes on after the
+// tokens read so far.
+[[gnu::noinline]] void fallBack(machine &m, frame &f, const instruction *done);
+
+} // namespace quill
