@@ -1106,6 +1106,17 @@ const listPayload *nestedList(const value &slot) {
     return slot.tp() == valueType::typeList ? slot.listPart() : nullptr;
 }
 
+// The least depth of a run that holds the slots: one more than the deepest run a list among
+// them is over, or 0.
+std::size_t depthToHold(std::span<const value> slots) {
+    std::size_t depth = 0;
+    for (const value &slot : slots) {
+        const listPayload *nested = slot.listPart();
+        if (nested && nested->run) depth = std::max(depth, nested->run->depth + 1);
+    }
+    return depth;
+}
+
 // The element text of a slot that holds no list.
 void appendElementText(std::string &out, const value &slot) {
     switch (slot.tp()) {
@@ -1286,6 +1297,7 @@ value buildList(std::vector<value> elements) {
             new (run->slots + run->hi++) value(std::move(e));
         }
         list->to = run->hi;
+        run->depth = depthToHold({run->slots, run->hi});
     }
     return val;
 }
@@ -1436,32 +1448,16 @@ value sliceOf(value list, std::size_t from, std::size_t to) {
 
 namespace {
 
-// Whether the run of a list can be reached from the elements, through the lists nested in them
-// and every slot of their runs. Written into the run, such an element would have the run hold
-// itself, and neither would ever be freed. Past a budget of slots looked at, the answer is yes,
-// which costs only a copy.
-bool reachesRunOf(std::span<const value> elements, const listPayload &list) {
-    const elementRun *run = list.run.get();
-    // held by nothing but the list's own value, neither can be reached
-    if (list.refs == 1 && run->refs == 1) return false;
-    std::vector<const elementRun *> open;
-    auto visit = [&open](const value &slot) {
-        const listPayload *nested = slot.listPart();
-        if (nested && nested->run) open.push_back(nested->run.get());
-    };
-    for (const value &e : elements)
-        visit(e);
-    std::size_t budget = 4096;
-    while (!open.empty()) {
-        const elementRun *at = open.back();
-        open.pop_back();
-        std::size_t claimed = at->hi - at->lo;
-        if (at == run || claimed > budget) return true;
-        budget -= claimed;
-        for (std::size_t k = at->lo; k < at->hi; ++k)
-            visit(at->slots[k]);
-    }
-    return false;
+// Whether the elements can be written into the free slots of the list's run: written there, an
+// element that reaches the run would have the run hold itself, and neither would ever be freed.
+// Every run is deeper than each run it holds lists over, so lists lead only to shallower runs,
+// and no list over a shallower run reaches this one. A run grows deeper only while nothing but
+// its one list holds it, when no run holds it to be left as shallow as it.
+bool mayHold(const listPayload &list, std::size_t depthNeeded) {
+    const elementRun &run = *list.run;
+    // held by nothing but the list's own value, the run is reached by nothing
+    if (list.refs == 1 && run.refs == 1) return true;
+    return depthNeeded <= run.depth;
 }
 
 } // namespace
@@ -1472,16 +1468,19 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     bool textual = p->textual;
     for (const value &e : elements)
         textual = textual || !nestsAsElement(e);
-    elementRun *run = p->run && !reachesRunOf(elements, *p) ? p->run.get() : nullptr;
+    std::size_t depth = depthToHold(elements);
+    elementRun *run = p->run && mayHold(*p, depth) ? p->run.get() : nullptr;
     if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->hi);
         run->hi += n;
+        run->depth = std::max(run->depth, depth);
         std::size_t from = p->from, to = p->to + n;
         return listOver(std::move(list), p->run, from, to, textual);
     }
     if (side == listEnd::front && run && p->from == run->lo && run->lo >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->lo - n);
         run->lo -= n;
+        run->depth = std::max(run->depth, depth);
         std::size_t from = p->from - n, to = p->to;
         return listOver(std::move(list), p->run, from, to, textual);
     }
@@ -1498,6 +1497,7 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     at = std::uninitialized_copy(own.begin(), own.end(), at);
     if (side == listEnd::back) std::uninitialized_copy(elements.begin(), elements.end(), at);
     fresh->hi = start + total;
+    fresh->depth = std::max(depth, depthToHold(own));
     return listOver(std::move(list), std::move(held), start, start + total, textual);
 }
 
@@ -1525,6 +1525,8 @@ value withElement(value list, std::size_t k, value element) {
     bool textual = p->textual || !nestsAsElement(element);
     if (p->run->refs == 1) {
         if (listPayload *mine = owned(list)) {
+            // nothing else holds the run, so it may grow deeper
+            mine->run->depth = std::max(mine->run->depth, depthToHold({&element, 1}));
             mine->run->slots[mine->from + k] = std::move(element);
             mine->textual = textual;
             return listResult(std::move(list));
@@ -1537,6 +1539,7 @@ value withElement(value list, std::size_t k, value element) {
     std::uninitialized_copy(own.begin(), own.end(), copy->slots);
     copy->hi = own.size();
     copy->slots[k] = std::move(element);
+    copy->depth = depthToHold({copy->slots, copy->hi});
     return listOver(std::move(list), std::move(held), 0, own.size(), textual);
 }
 
