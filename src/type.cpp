@@ -964,11 +964,13 @@ namespace {
     return value::ofPayload(tp, new textPayload(std::move(run), from, to));
 }
 
-// A run of its own for characters, with room to grow on one side.
+// A run of its own for characters, most of the room on the side that grows: a quarter on the
+// other lets a word grown at both ends in turn be copied only as often as it doubles.
 ref<byteRun> runOf(std::string_view chars, std::size_t room, listEnd side = listEnd::back) {
     std::size_t capacity = std::max<std::size_t>(16, chars.size() + room);
     ref<byteRun> run(new byteRun(capacity));
-    run->lo = side == listEnd::back ? 0 : capacity - chars.size();
+    std::size_t free = capacity - chars.size();
+    run->lo = side == listEnd::back ? free / 4 : free - free / 4;
     run->hi = run->lo + chars.size();
     std::copy(chars.begin(), chars.end(), run->bytes.get() + run->lo);
     return run;
@@ -991,7 +993,11 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
     // the word its text converts to, or the text unconverted where that would differ
     valueType tp = convertsToItsWord(chars) ? valueType::typeWord : valueType::typeUnknown;
     const textPayload *text = sharedChars(word);
-    if (!text) return wordOver(std::move(word), runOf(chars, 0), 0, chars.size(), tp);
+    if (!text) {
+        ref<byteRun> run = runOf(chars, 0);
+        std::size_t start = run->lo;
+        return wordOver(std::move(word), std::move(run), start, start + chars.size(), tp);
+    }
     ref<byteRun> run = text->run;
     std::size_t start = text->from;
     return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
