@@ -1112,14 +1112,17 @@ const listPayload *nestedList(const value &slot) {
     return slot.tp() == valueType::typeList ? slot.listPart() : nullptr;
 }
 
-// The least depth of a run that holds the slots: one more than the deepest run a list among
-// them is over, or 0.
+// The least depth of a run that holds the slot: one more than that of the run a list in it is
+// over, or 0.
+std::size_t depthToHold(const value &slot) {
+    const listPayload *nested = slot.listPart();
+    return nested && nested->run ? nested->run->depth + 1 : 0;
+}
+
 std::size_t depthToHold(std::span<const value> slots) {
     std::size_t depth = 0;
-    for (const value &slot : slots) {
-        const listPayload *nested = slot.listPart();
-        if (nested && nested->run) depth = std::max(depth, nested->run->depth + 1);
-    }
+    for (const value &slot : slots)
+        depth = std::max(depth, depthToHold(slot));
     return depth;
 }
 
@@ -1503,7 +1506,8 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     at = std::uninitialized_copy(own.begin(), own.end(), at);
     if (side == listEnd::back) std::uninitialized_copy(elements.begin(), elements.end(), at);
     fresh->hi = start + total;
-    fresh->depth = std::max(depth, depthToHold(own));
+    // the list's own slots are some of its run's, so the run's depth is deep enough for them
+    fresh->depth = std::max(depth, p->run ? p->run->depth : 0);
     return listOver(std::move(list), std::move(held), start, start + total, textual);
 }
 
@@ -1532,7 +1536,7 @@ value withElement(value list, std::size_t k, value element) {
     if (p->run->refs == 1) {
         if (listPayload *mine = owned(list)) {
             // nothing else holds the run, so it may grow deeper
-            mine->run->depth = std::max(mine->run->depth, depthToHold({&element, 1}));
+            mine->run->depth = std::max(mine->run->depth, depthToHold(element));
             mine->run->slots[mine->from + k] = std::move(element);
             mine->textual = textual;
             return listResult(std::move(list));
@@ -1544,8 +1548,9 @@ value withElement(value list, std::size_t k, value element) {
     ref<elementRun> held(copy);
     std::uninitialized_copy(own.begin(), own.end(), copy->slots);
     copy->hi = own.size();
+    // the other slots are some of the old run's, so its depth is deep enough for them
+    copy->depth = std::max(p->run->depth, depthToHold(element));
     copy->slots[k] = std::move(element);
-    copy->depth = depthToHold({copy->slots, copy->hi});
     return listOver(std::move(list), std::move(held), 0, own.size(), textual);
 }
 

@@ -219,6 +219,11 @@ TEST(listOperations, growthNeverLetsARunHoldItself) {
              value shared = roomy();
              return withElement(shared, 0, deep);
          }},
+        {"number put in a copy",
+         [&](const value &deep) {
+             value shared = call(opList, {deep, numberValue(0)}, env);
+             return withElement(shared, 1, numberValue(1));
+         }},
         {"copy grown by a number",
          [&](const value &deep) {
              return call(opJoin, {call(opList, {deep, numberValue(0)}, env), numberValue(1)}, env);
