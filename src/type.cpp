@@ -964,11 +964,13 @@ namespace {
     return value::ofPayload(tp, new textPayload(std::move(run), from, to));
 }
 
-// A run of its own for characters, with room to grow on one side.
+// A run of its own for characters, most of the room on the side that grows: a quarter on the
+// other lets a word grown at both ends in turn be copied only as often as it doubles.
 ref<byteRun> runOf(std::string_view chars, std::size_t room, listEnd side = listEnd::back) {
     std::size_t capacity = std::max<std::size_t>(16, chars.size() + room);
     ref<byteRun> run(new byteRun(capacity));
-    run->lo = side == listEnd::back ? 0 : capacity - chars.size();
+    std::size_t free = capacity - chars.size();
+    run->lo = side == listEnd::back ? free / 4 : free - free / 4;
     run->hi = run->lo + chars.size();
     std::copy(chars.begin(), chars.end(), run->bytes.get() + run->lo);
     return run;
@@ -991,7 +993,11 @@ value wordSlice(value word, std::size_t from, std::size_t to) {
     // the word its text converts to, or the text unconverted where that would differ
     valueType tp = convertsToItsWord(chars) ? valueType::typeWord : valueType::typeUnknown;
     const textPayload *text = sharedChars(word);
-    if (!text) return wordOver(std::move(word), runOf(chars, 0), 0, chars.size(), tp);
+    if (!text) {
+        ref<byteRun> run = runOf(chars, 0);
+        std::size_t start = run->lo;
+        return wordOver(std::move(word), std::move(run), start, start + chars.size(), tp);
+    }
     ref<byteRun> run = text->run;
     std::size_t start = text->from;
     return wordOver(std::move(word), std::move(run), start + from, start + to, tp);
@@ -1104,6 +1110,20 @@ namespace {
 
 const listPayload *nestedList(const value &slot) {
     return slot.tp() == valueType::typeList ? slot.listPart() : nullptr;
+}
+
+// The least depth of a run that holds the slot: one more than that of the run a list in it is
+// over, or 0.
+std::size_t depthToHold(const value &slot) {
+    const listPayload *nested = slot.listPart();
+    return nested && nested->run ? nested->run->depth + 1 : 0;
+}
+
+std::size_t depthToHold(std::span<const value> slots) {
+    std::size_t depth = 0;
+    for (const value &slot : slots)
+        depth = std::max(depth, depthToHold(slot));
+    return depth;
 }
 
 // The element text of a slot that holds no list.
@@ -1286,6 +1306,7 @@ value buildList(std::vector<value> elements) {
             new (run->slots + run->hi++) value(std::move(e));
         }
         list->to = run->hi;
+        run->depth = depthToHold({run->slots, run->hi});
     }
     return val;
 }
@@ -1436,32 +1457,16 @@ value sliceOf(value list, std::size_t from, std::size_t to) {
 
 namespace {
 
-// Whether the run of a list can be reached from the elements, through the lists nested in them
-// and every slot of their runs. Written into the run, such an element would have the run hold
-// itself, and neither would ever be freed. Past a budget of slots looked at, the answer is yes,
-// which costs only a copy.
-bool reachesRunOf(std::span<const value> elements, const listPayload &list) {
-    const elementRun *run = list.run.get();
-    // held by nothing but the list's own value, neither can be reached
-    if (list.refs == 1 && run->refs == 1) return false;
-    std::vector<const elementRun *> open;
-    auto visit = [&open](const value &slot) {
-        const listPayload *nested = slot.listPart();
-        if (nested && nested->run) open.push_back(nested->run.get());
-    };
-    for (const value &e : elements)
-        visit(e);
-    std::size_t budget = 4096;
-    while (!open.empty()) {
-        const elementRun *at = open.back();
-        open.pop_back();
-        std::size_t claimed = at->hi - at->lo;
-        if (at == run || claimed > budget) return true;
-        budget -= claimed;
-        for (std::size_t k = at->lo; k < at->hi; ++k)
-            visit(at->slots[k]);
-    }
-    return false;
+// Whether the elements can be written into the free slots of the list's run: written there, an
+// element that reaches the run would have the run hold itself, and neither would ever be freed.
+// Every run is deeper than each run it holds lists over, so lists lead only to shallower runs,
+// and no list over a shallower run reaches this one. A run grows deeper only while nothing but
+// its one list holds it, when no run holds it to be left as shallow as it.
+bool mayHold(const listPayload &list, std::size_t depthNeeded) {
+    const elementRun &run = *list.run;
+    // held by nothing but the list's own value, the run is reached by nothing
+    if (list.refs == 1 && run.refs == 1) return true;
+    return depthNeeded <= run.depth;
 }
 
 } // namespace
@@ -1472,16 +1477,19 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     bool textual = p->textual;
     for (const value &e : elements)
         textual = textual || !nestsAsElement(e);
-    elementRun *run = p->run && !reachesRunOf(elements, *p) ? p->run.get() : nullptr;
+    std::size_t depth = depthToHold(elements);
+    elementRun *run = p->run && mayHold(*p, depth) ? p->run.get() : nullptr;
     if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->hi);
         run->hi += n;
+        run->depth = std::max(run->depth, depth);
         std::size_t from = p->from, to = p->to + n;
         return listOver(std::move(list), p->run, from, to, textual);
     }
     if (side == listEnd::front && run && p->from == run->lo && run->lo >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->lo - n);
         run->lo -= n;
+        run->depth = std::max(run->depth, depth);
         std::size_t from = p->from - n, to = p->to;
         return listOver(std::move(list), p->run, from, to, textual);
     }
@@ -1498,6 +1506,8 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     at = std::uninitialized_copy(own.begin(), own.end(), at);
     if (side == listEnd::back) std::uninitialized_copy(elements.begin(), elements.end(), at);
     fresh->hi = start + total;
+    // the list's own slots are some of its run's, so the run's depth is deep enough for them
+    fresh->depth = std::max(depth, p->run ? p->run->depth : 0);
     return listOver(std::move(list), std::move(held), start, start + total, textual);
 }
 
@@ -1518,6 +1528,8 @@ value withElement(value list, std::size_t k, value element) {
     bool textual = p->textual || !nestsAsElement(element);
     if (p->run->refs == 1) {
         if (listPayload *mine = owned(list)) {
+            // nothing else holds the run, so it may grow deeper
+            mine->run->depth = std::max(mine->run->depth, depthToHold(element));
             mine->run->slots[mine->from + k] = std::move(element);
             mine->textual = textual;
             return listResult(std::move(list));
@@ -1529,6 +1541,8 @@ value withElement(value list, std::size_t k, value element) {
     ref<elementRun> held(copy);
     std::uninitialized_copy(own.begin(), own.end(), copy->slots);
     copy->hi = own.size();
+    // the other slots are some of the old run's, so its depth is deep enough for them
+    copy->depth = std::max(p->run->depth, depthToHold(element));
     copy->slots[k] = std::move(element);
     return listOver(std::move(list), std::move(held), 0, own.size(), textual);
 }

@@ -134,6 +134,9 @@ struct elementRun : counted {
     value *slots;
     std::size_t capacity;
     std::size_t lo, hi; // the slots claimed so far
+    // more than the depth of every run a list in a claimed slot is over, so that lists lead only
+    // to shallower runs
+    std::size_t depth = 0;
 };
 void dropRef(elementRun *run);
 
