@@ -154,6 +154,40 @@ def printing():
     return Workload("print_200k", "printing", "".join(f"{i}\n" for i in numbers), {"N": 200})
 
 
+def lcg(x):
+    """The pseudo-random generator the newer workloads draw their data from."""
+    return x * 16807 % 2147483647
+
+
+def merge_sort_nested(n):
+    numbers, x = [], 1
+    for _ in range(n):
+        x = lcg(x)
+        numbers.append(x)
+    ordered = sorted(numbers)
+    checksum = 0
+    for v in ordered:
+        checksum = (checksum * 31 + v) % 1000003
+    return Workload(f"merge_sort_nested_{size_name(n)}", "mergeSortNested",
+                    lines(qnum(ordered[0]), qnum(ordered[-1]), qnum(checksum)), {"N": n})
+
+
+def word_count_globals(n, vocabulary):
+    # Word k is "w<k>"; the product of two draws makes low k common and high k rare.
+    counts, x = {}, 1
+    for _ in range(n):
+        y = lcg(x)
+        x = lcg(y)
+        w = f"w{(y % vocabulary) * (x % vocabulary) // vocabulary}"
+        counts[w] = counts.get(w, 0) + 1
+    known = [f"w{k}" for k in (0, 1, 10, 100, 1000, vocabulary - 1)]
+    distinct = list(counts)  # in order of first appearance
+    return Workload(f"word_count_globals_{size_name(n)}", "wordCountGlobals",
+                    lines(*(qnum(counts.get(w, 0)) for w in known), qnum(len(distinct)),
+                          distinct[0], distinct[-1]),
+                    {"N": n, "WORDS": vocabulary})
+
+
 def workloads():
     return [
         Workload("fib_30", "fib", lines("832040")),
@@ -172,6 +206,9 @@ def workloads():
             "[2 3359 6573 9993 13382 16524 19693 22936 26115 29438 "
             "32720 35905 39100 42412 45767 49060 52383 55584 58761 62178]", "65535"),
             {"N": 20000}),
+        merge_sort_nested(20_000),
+        word_count_globals(200_000, 5000),
+        Workload("sieve_param_1m", "sieveParam", lines("78498"), {"N": 1_000_000}),
     ]
 
 

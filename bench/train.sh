@@ -35,3 +35,6 @@ run listOps N=500 ROUNDS=2
 run wordOps N=500 ROUNDS=20
 run bubbleSort N=200 LISTS=4
 run mergeSort N=2000
+run mergeSortNested N=2000
+run wordCountGlobals N=20000 WORDS=2000
+run sieveParam N=20000
