@@ -1252,6 +1252,23 @@ std::size_t callSlotsOf(std::span<const nameEntry *const> sortedParams, const to
 
 // The parameters and body of a list of function shape: two elements that are lists, the first
 // of bare names. Only nested lists and element texts can begin with a bracket.
+// The names of a parameter list: its elements, when each is a bare name. A list of slots is read
+// element by element, so that a long list of numbers is ruled out at its first, without its text.
+std::optional<std::vector<std::string>> parameterNames(const value &slot) {
+    std::vector<std::string> names;
+    if (slot.tp() != valueType::typeList) {
+        names = parseList(elementText(slot)).elements;
+        if (!std::all_of(names.begin(), names.end(), isBareName)) return std::nullopt;
+        return names;
+    }
+    for (const value &e : toElements(slot)) {
+        if (e.tp() == valueType::typeList) return std::nullopt;
+        names.push_back(elementText(e));
+        if (!isBareName(names.back())) return std::nullopt;
+    }
+    return names;
+}
+
 std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
     if (list.to - list.from != 2) return nullptr;
     const value *slots = list.run->slots + list.from;
@@ -1261,9 +1278,9 @@ std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
             (slots[k].tp() == valueType::typeUnknown && slots[k].word().starts_with('['));
         if (!bracket) return nullptr;
     }
-    std::vector<std::string> params = parseList(elementText(slots[0])).elements;
-    for (const auto &p : params)
-        if (!isBareName(p)) return nullptr;
+    std::optional<std::vector<std::string>> names = parameterNames(slots[0]);
+    if (!names) return nullptr;
+    std::vector<std::string> params = std::move(*names);
     auto parts = std::make_shared<functionParts>();
     for (const auto &p : params)
         parts->paramNames.push_back(intern(p));
