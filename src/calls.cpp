@@ -49,6 +49,7 @@ std::size_t argumentExtent(const frame &f, std::size_t at) {
 }
 
 bool callAtOnce(machine &m, frame &f, const cell &c, std::size_t pos) {
+    if (passesOnly) return false;
     // a pass would first give set-aside names back to the passes
     if (f.epochSeen != wakeEpoch()) return false;
     const value *found = findBinding(c.name, f.chain);
