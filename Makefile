@@ -91,4 +91,4 @@ fuzz: fuzz-build
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-passes build-sanitize build-fuzz

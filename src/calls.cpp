@@ -49,6 +49,7 @@ std::size_t argumentExtent(const frame &f, std::size_t at) {
 }
 
 bool callAtOnce(machine &m, frame &f, const cell &c, std::size_t pos) {
+    if (passesOnly) return false;
     // a pass would first give set-aside names back to the passes
     if (f.epochSeen != wakeEpoch()) return false;
     const value *found = findBinding(c.name, f.chain);
@@ -229,8 +230,11 @@ void clearForTailCall(machine &m, frame &f) {
 
 bool endsWithTheCall(const machine &m, const frame &f, std::size_t i) {
     if (f.streamed || f.passesFlag || f.pos != f.end || i != f.itemBase + 1) return false;
-    if (m.names.size() != f.nameBase + 1 || m.aside.size() != f.asideBase) return false;
-    const namedItem &below = m.names.back();
+    // a pass still holds the call's own name at i, which a call made at once never noted
+    std::size_t names = m.names.size();
+    if (names > f.nameBase && m.names[names - 1].pos == i) --names;
+    if (names != f.nameBase + 1 || m.aside.size() != f.asideBase) return false;
+    const namedItem &below = m.names[names - 1];
     return below.pos == f.itemBase && below.isOperation() && !reserved[below.row()].fn;
 }
 

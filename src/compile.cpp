@@ -247,13 +247,10 @@ bool isStatementSequence(const std::vector<cell> &cells, std::size_t end) {
     return count >= 2;
 }
 
-[[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
-    auto decoded = std::make_shared<decodedTokens>();
-    decoded->tokens = &tokens;
-    std::vector<cell> &cells = decoded->cells;
-    cells.reserve(tokens.tokens.size());
-    for (const std::string &token : tokens.tokens)
-        cells.push_back(decode(token));
+// Finds in the cells of a list the expressions, the programs and the shape of the whole that let
+// the loop take a faster way than the passes.
+void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs &chain) {
+    std::vector<cell> &cells = decoded.cells;
     // the outer brackets are never run
     std::size_t end = cells.empty() ? 0 : cells.size() - 1;
     for (std::size_t k = 1; k < end; ++k) {
@@ -276,19 +273,28 @@ bool isStatementSequence(const std::vector<cell> &cells, std::size_t end) {
     }
     using shape = decodedTokens::shape;
     if (end <= 1) {
-        decoded->whole = shape::empty;
+        decoded.whole = shape::empty;
     } else if (cells[1].expr && cells[1].exprExtent == end - 1 &&
                !reserved[static_cast<std::size_t>(cells[1].expr->row)].is.startsNestedRun) {
         const expression &e = *cells[1].expr;
         bool returnsLeaf = !reserved[static_cast<std::size_t>(e.row)].fn && e.args[0].leaf;
-        decoded->whole = returnsLeaf ? shape::returnedLeaf : shape::expression;
+        decoded.whole = returnsLeaf ? shape::returnedLeaf : shape::expression;
     } else if (end == 2 &&
                (cells[1].kind == cellKind::item || cells[1].kind == cellKind::colonName ||
                 cells[1].kind == cellKind::colon)) {
-        decoded->whole = shape::leaf;
+        decoded.whole = shape::leaf;
     } else if (isStatementSequence(cells, end)) {
-        decoded->whole = shape::statements;
+        decoded.whole = shape::statements;
     }
+}
+
+[[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
+    auto decoded = std::make_shared<decodedTokens>();
+    decoded->tokens = &tokens;
+    decoded->cells.reserve(tokens.tokens.size());
+    for (const std::string &token : tokens.tokens)
+        decoded->cells.push_back(decode(token));
+    if (!passesOnly) planFasterWays(tokens, *decoded, chain);
     tokens.decoded = std::move(decoded);
 }
 

@@ -12,6 +12,16 @@
 
 namespace quill {
 
+// Built with QUILL_PASSES_ONLY, the loop takes none of its faster ways (expressions evaluated at
+// once, programs, direct calls, lists run without a frame): the reduction passes do all the work,
+// so that comparing this build with the usual one on any program checks that those ways leave
+// the stack as the passes would.
+#ifdef QUILL_PASSES_ONLY
+inline constexpr bool passesOnly = true;
+#else
+inline constexpr bool passesOnly = false;
+#endif
+
 // A reserved operation whose arguments all follow it among the tokens of a list, as values,
 // colon tokens, list literals or such operations again. Its passes could do nothing but wait
 // until its last token arrives and then reduce it from the inside out, so the loop evaluates

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the whole of standard error for errors and warnings: the panic line, where the error
 # was raised with its line and a caret, the calls it was raised in, and the warning lines.
-# Usage: errorReports.sh QUILL
+# Usage: errorReports.sh QUILL [passes-only]
+# passes-only: QUILL evaluates every token by the reduction passes alone, so every call has a
+# frame of its own.
 set -u
 quill=$1
+mode=${2:-usual}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -48,17 +51,22 @@ check 'a token in a body that fails to convert' $'panic: value: value expected
                                        ^
   in f, called at -e:2\n' -e $'make "f [[n] [return add n 0]]\nprint f 1'
 
-# calls innermost first; a colon lookup fails at its token
+# calls innermost first; a colon lookup fails at its token. The body of inner, one expression,
+# runs without a frame, so its call is listed even though it is outer's last; where every call
+# has a frame, that call takes outer's frame over and is not listed on its own
 cat >calls.quill <<'EOF'
 make "inner [[x] [return add :x :missing]]
 make "outer [[x] [return inner :x]]
 print outer 1
 EOF
+if [[ $mode == passes-only ]]; then
+    calls=$'  in outer (and the tail calls from it), called at calls.quill:3\n'
+else
+    calls=$'  in inner, called at calls.quill:2\n  in outer, called at calls.quill:3\n'
+fi
 check 'calls innermost first' $'panic: get: name not found (missing)
   at calls.quill:1:33: make "inner [[x] [return add :x :missing]]
-                                                       ^^^^^^^^
-  in inner, called at calls.quill:2
-  in outer, called at calls.quill:3\n' calls.quill
+                                                       ^^^^^^^^\n'"$calls" calls.quill
 
 # ten calls are listed, the rest counted
 printf 'make "down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]\nprint down 12\n' >deep.quill
