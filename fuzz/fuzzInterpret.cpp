@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "env.h"
 #include "error.h"
 #include "interp.h"
 #include "scan.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "type.h"
+#include "env.h"
 
 namespace quill {
 

@@ -1,9 +1,10 @@
-// Objects shared by counted references.
+// Objects shared by counted references, and the release of the last reference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace quill {
 
@@ -43,5 +44,46 @@ template <typename thing> class ref {
   private:
     thing *p_ = nullptr;
 };
+
+// Freeing an object releases what it holds, which may hold more: a chain of captured
+// environments can be millions long. Only the outermost release frees; those it causes wait
+// here, so the C++ stack stays flat however long the chain.
+namespace detail {
+struct waitingFree {
+    void *object;
+    void (*free)(void *);
+};
+struct pendingFrees {
+    bool freeing = false;
+    std::vector<waitingFree> waiting;
+};
+// never destroyed: an object may be freed while the process exits
+inline pendingFrees &pending() {
+    static pendingFrees *const frees = new pendingFrees;
+    return *frees;
+}
+[[gnu::noinline]] inline void freeWaiting(pendingFrees &frees) {
+    while (!frees.waiting.empty()) {
+        waitingFree next = frees.waiting.back();
+        frees.waiting.pop_back();
+        next.free(next.object);
+    }
+}
+} // namespace detail
+
+// Frees object by destroy at once, or, when another free is under way, once that one is done.
+template <auto destroy, typename thing> [[gnu::always_inline]] inline void freeFlat(thing *object) {
+    detail::pendingFrees &frees = detail::pending();
+    if (frees.freeing) {
+        frees.waiting.push_back({const_cast<void *>(static_cast<const void *>(object)),
+                                 [](void *p) { destroy(static_cast<thing *>(p)); }});
+        return;
+    }
+    frees.freeing = true;
+    destroy(object);
+    // most releases leave nothing waiting, so that is looked at here, without a call
+    if (!frees.waiting.empty()) detail::freeWaiting(frees);
+    frees.freeing = false;
+}
 
 } // namespace quill

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "env.h"
 #include "error.h"
 
 namespace quill {

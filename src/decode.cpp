@@ -2,6 +2,7 @@
 #include "decode.h"
 
 #include "error.h"
+#include "names.h"
 #include "reservedNames.h"
 
 namespace quill {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "env.h"
 #include "error.h"
 
 namespace quill {

@@ -13,11 +13,20 @@
 #include <vector>
 
 #include "decode.h"
+#include "env.h"
 #include "frame.h"
 #include "scan.h"
 #include "type.h"
 
 namespace quill {
+
+// The loop sets aside a plain name on its stack that names no function, and looks at it again
+// only once the epoch has moved on. A set-aside name is watched, so a binding that may have made
+// it callable moves the epoch on.
+namespace detail {
+inline std::uint64_t wakeEpoch = 0;
+} // namespace detail
+[[nodiscard]] inline std::uint64_t wakeEpoch() { return detail::wakeEpoch; }
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share. The loop (loop.h), the passes
@@ -25,6 +34,8 @@ namespace quill {
 // (trace.h) work on it.
 struct machine final : session {
     machine() {
+        // the loop hears of the bindings of the names it sets aside
+        installBindingWatcher([] { ++detail::wakeEpoch; });
         // Room reserved up front is only address space until a deep recursion touches it, and
         // the stacks then never copy themselves to grow.
         try {
@@ -100,7 +111,7 @@ struct machine final : session {
 
     void dropAside(std::size_t keep) {
         for (std::size_t k = keep; k < aside.size(); ++k)
-            noteSetAside(aside[k].name(), false);
+            unwatch(aside[k].name());
         aside.resize(keep);
     }
 

@@ -47,7 +47,7 @@ void convertAbove(machine &m, const frame &f, std::size_t i) {
 void setAside(machine &m, const frame &f) {
     namedItem item = m.names.back();
     m.names.pop_back();
-    noteSetAside(item.name(), true);
+    watch(item.name());
     auto from = m.aside.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
     auto at = std::upper_bound(from, m.aside.end(), item.pos,
                                [](std::size_t pos, const namedItem &e) { return pos < e.pos; });
@@ -64,7 +64,7 @@ void wake(machine &m, frame &f) {
     });
     if (callable == m.aside.end()) return;
     for (auto it = callable; it != m.aside.end(); ++it)
-        noteSetAside(it->name(), false);
+        unwatch(it->name());
     std::size_t live = m.names.size();
     m.names.insert(m.names.end(), callable, m.aside.end());
     m.aside.erase(callable, m.aside.end());

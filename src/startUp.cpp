@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "env.h"
 #include "error.h"
 #include "repl.h"
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "env.h"
 #include "error.h"
 #include "type.h"
 

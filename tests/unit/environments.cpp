@@ -1,5 +1,5 @@
 // Environments: bindings found, replaced and removed, in the order they were made, short or long;
-// copies that stay apart; the wake epoch moved by what may make a waiting name callable.
+// copies that stay apart; a watched name heard of when a binding may make it callable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "type.h"
+#include "env.h"
 
 namespace {
 
@@ -121,36 +121,53 @@ TEST(environment, copiesOfLongEnvironmentsStayApart) {
     EXPECT_FALSE(copyOfCopy->find("late"));
 }
 
-// A name that a stack item waits on moves the epoch when it is bound to a function or removed,
-// and only then; short and long environments alike.
-TEST(environment, wakesWaitingNamesOnlyWhenTheyMayBecomeCallable) {
+// What a test's watcher has heard.
+int heardCount = 0;
+void hearInTest() { ++heardCount; }
+
+// A test's watcher of bindings, the one installed before it back when the test ends.
+struct testWatcher {
+    testWatcher() : before(quill::installBindingWatcher(hearInTest)) { heardCount = 0; }
+    testWatcher(const testWatcher &) = delete;
+    testWatcher &operator=(const testWatcher &) = delete;
+    ~testWatcher() { quill::installBindingWatcher(before); }
+    quill::bindingWatcher before;
+};
+
+// A watched name is heard of when it is bound to a function or removed, and only then; short
+// and long environments alike.
+TEST(environment, tellsOfWatchedNamesOnlyWhenTheyMayBecomeCallable) {
+    testWatcher watcher;
     const quill::nameEntry *waiting = quill::intern("waiting");
     for (int size : {2, 40}) {
         envRef env = quill::newEnvironment();
         for (int k = 0; k < size; ++k)
             env->set(nameOf(k), numberValue(k));
         quill::value func = quill::parseFunc("[ [ ] [ ] ]", env);
-        quill::noteSetAside(waiting, true);
-        std::uint64_t epoch = quill::wakeEpoch();
+        quill::watch(waiting);
+        int heard = heardCount;
         env->set(waiting, numberValue(1));
         env->set(nameOf(0), func);
-        EXPECT_EQ(quill::wakeEpoch(), epoch) << size;
+        EXPECT_EQ(heardCount, heard) << size;
         env->set(waiting, func);
-        EXPECT_EQ(quill::wakeEpoch(), ++epoch) << size;
+        EXPECT_EQ(heardCount, ++heard) << size;
         EXPECT_TRUE(env->take(waiting));
-        EXPECT_EQ(quill::wakeEpoch(), ++epoch) << size;
+        EXPECT_EQ(heardCount, ++heard) << size;
         EXPECT_FALSE(env->take(waiting));
-        EXPECT_EQ(quill::wakeEpoch(), epoch) << size;
+        EXPECT_EQ(heardCount, heard) << size;
         env->clear();
-        EXPECT_EQ(quill::wakeEpoch(), ++epoch) << size;
-        quill::noteSetAside(waiting, false);
+        EXPECT_EQ(heardCount, ++heard) << size;
+        quill::unwatch(waiting);
+        env->clear();
+        EXPECT_EQ(heardCount, heard) << size;
     }
 }
 
 // A call's bindings made without searching come out as set would make them: in order, past the
-// inline ones and past the list into the map, and a waiting parameter bound to a function moves
-// the epoch.
+// inline ones and past the list into the map, and a watched parameter bound to a function is
+// heard of.
 TEST(environment, bindsCallsAsSetWould) {
+    testWatcher watcher;
     const quill::nameEntry *self = quill::intern("self");
     const quill::nameEntry *waiting = quill::intern("waiting");
     for (int count : {0, 3, 4, 15, 16, 20}) {
@@ -169,11 +186,11 @@ TEST(environment, bindsCallsAsSetWould) {
             args.back() = func;
             expected.back() = "waiting";
         }
-        quill::noteSetAside(waiting, true);
-        std::uint64_t epoch = quill::wakeEpoch();
+        quill::watch(waiting);
+        int heard = heardCount;
         env->setCall(self, func, params, args);
-        quill::noteSetAside(waiting, false);
-        EXPECT_EQ(quill::wakeEpoch(), epoch + (count > 0 ? 1 : 0)) << count;
+        quill::unwatch(waiting);
+        EXPECT_EQ(heardCount, heard + (count > 0 ? 1 : 0)) << count;
         EXPECT_EQ(namesOf(*env), expected) << count;
         for (int k = 0; k + 1 < count; ++k)
             EXPECT_EQ(quill::toNumber(*env->find(nameOf(k))), k) << count;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "env.h"
 #include "interp.h"
 #include "output.h"
 #include "scan.h"

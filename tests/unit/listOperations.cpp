@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "env.h"
 #include "list.h"
 #include "scan.h"
 #include "type.h"

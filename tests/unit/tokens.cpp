@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "env.h"
 #include "error.h"
 #include "interp.h"
 #include "output.h"

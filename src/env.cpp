@@ -1,0 +1,358 @@
+// Environments: the bindings of interned names to values, and the watch kept on names' bindings.
+#include "env.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "slabs.h"
+
+namespace quill {
+
+namespace {
+
+// Environments are cut from slabs, one cutter for each number of slots, and kept for the next
+// call when freed, so a call's local environment costs no allocation of its own; the most ever in
+// use at once stay allocated. A freed one is linked to the next through its own bytes: a
+// recursion unwinding a million levels needs no list of them beside the slabs.
+struct spareEnvironment {
+    spareEnvironment *next;
+};
+static_assert(sizeof(spareEnvironment) <= environ::bytesFor(0) &&
+              alignof(spareEnvironment) <= alignof(environ));
+
+// an environment is made in its bytes when it is handed out, and unmade when freed
+struct environmentStore {
+    std::array<spareEnvironment *, environ::mostSlots + 1> spare{}; // by number of slots
+    std::array<slabCutter, environ::mostSlots + 1> fresh;
+};
+
+environmentStore &environments() {
+    // never destroyed: an environment may be freed while the process exits
+    static auto *store = new environmentStore;
+    return *store;
+}
+
+// Spilled bindings let go of wait here for the next environment that spills. A deep recursion
+// may let go of one per level; past this many they are freed, so it leaves little behind.
+constexpr std::size_t sparesKept = 1024;
+
+std::vector<std::unique_ptr<spilledBindings>> &spareSpills() {
+    // never destroyed: an environment may be freed while the process exits
+    static auto *spares = new std::vector<std::unique_ptr<spilledBindings>>;
+    return *spares;
+}
+
+} // namespace
+
+void keepSpilled::operator()(spilledBindings *spill) const {
+    std::unique_ptr<spilledBindings> kept(spill);
+    // the values go first: releasing one may free an environment that lets go of its own
+    kept->rest.clear();
+    kept->map = {};
+    kept->nextPlace = 0;
+    kept->isLong = false;
+    auto &spares = spareSpills();
+    if (spares.size() < sparesKept) spares.push_back(std::move(kept));
+}
+
+namespace {
+
+spillRef spareSpill() {
+    auto &spares = spareSpills();
+    if (spares.empty()) return spillRef(new spilledBindings);
+    spillRef spill(spares.back().release());
+    spares.pop_back();
+    return spill;
+}
+
+// the names watched, each counted once for each of its watches
+std::size_t watchedNames = 0;
+
+void hearNothing() {}
+bindingWatcher watcher = hearNothing;
+
+} // namespace
+
+void watch(const nameEntry *name) {
+    ++name->watches;
+    ++watchedNames;
+}
+
+void unwatch(const nameEntry *name) {
+    --name->watches;
+    --watchedNames;
+}
+
+bindingWatcher installBindingWatcher(bindingWatcher next) { return std::exchange(watcher, next); }
+
+environ::environ(std::size_t slots)
+    : slots_(static_cast<std::uint8_t>(slots)),
+      valuesAt_(static_cast<std::uint8_t>(valuesOffset(slots))) {
+    static_assert(scannedIds == 2);
+    slotIds()[0] = slotIds()[1] = noName;
+}
+
+environ::~environ() { std::destroy_n(slotValues(), used_); }
+
+const value *environ::find(std::string_view name) const { return find(intern(name)); }
+
+std::size_t environ::indexOf(const nameEntry *name) const {
+    for (std::size_t k = 0; k < used_; ++k)
+        if (slotIds()[k] == name->id) return k;
+    if (spill_)
+        for (std::size_t k = 0; k < spill_->rest.size(); ++k)
+            if (spill_->rest[k].name == name) return slots_ + k;
+    return size();
+}
+
+spilledBindings &environ::spill() {
+    if (!spill_) spill_ = spareSpill();
+    return *spill_;
+}
+
+const value *environ::findSpilled(const nameEntry *name) const {
+    if (spill_->isLong) {
+        const placedValue *found = spill_->map.find(name);
+        return found ? &found->val : nullptr;
+    }
+    for (const binding &b : spill_->rest)
+        if (b.name == name) return &b.val;
+    return nullptr;
+}
+
+bool environ::setInList(const nameEntry *name, value &val) {
+    // with bindings spilled every slot is in use, and setInSlots only looks for name
+    if (setInSlots(name, val)) return true;
+    if (spill_)
+        for (binding &b : spill_->rest)
+            if (b.name == name) {
+                b.val = std::move(val);
+                return true;
+            }
+    // every slot is in use
+    std::size_t n = size();
+    if (n >= listedSize) return false;
+    pushAt(n, name, std::move(val));
+    return true;
+}
+
+void environ::spillAt(const nameEntry *name, value &&val) {
+    spill().rest.push_back({name, std::move(val)});
+}
+
+void environ::eraseAt(std::size_t k) {
+    std::size_t n = size();
+    moveToEndAt(k);
+    if (n > slots_) {
+        spill_->rest.pop_back();
+        if (spill_->rest.empty()) spill_.reset();
+    } else {
+        slotIds()[--used_] = noName;
+        std::destroy_at(slotValues() + used_);
+    }
+}
+
+void environ::moveToEndAt(std::size_t k) {
+    std::size_t last = size() - 1;
+    if (k == last) return;
+    if (!spill_) {
+        // every binding in the slots: those after k move up one slot, by number and value
+        // a value holds no pointer into itself, so its bytes move as they are: no count changes
+        std::uint32_t *ids = slotIds();
+        std::rotate(ids + k, ids + k + 1, ids + last + 1);
+        auto *bytes = reinterpret_cast<std::byte *>(slotValues());
+        std::array<std::byte, sizeof(value)> moved;
+        std::memcpy(moved.data(), bytes + k * sizeof(value), sizeof(value));
+        // a few slots: copies of their bytes in turn cost less than a call of memmove
+        for (std::size_t i = k; i < last; ++i)
+            std::memcpy(bytes + i * sizeof(value), bytes + (i + 1) * sizeof(value), sizeof(value));
+        std::memcpy(bytes + last * sizeof(value), moved.data(), sizeof(value));
+        return;
+    }
+    const nameEntry *name = nameAt(k);
+    value val = std::move(valueAt(k));
+    for (std::size_t i = k; i < last; ++i) {
+        valueAt(i) = std::move(valueAt(i + 1));
+        setNameAt(i, nameAt(i + 1));
+    }
+    valueAt(last) = std::move(val);
+    setNameAt(last, name);
+}
+
+void environ::setAnyway(const nameEntry *name, value val) {
+    if (name->watches && isFunction(val)) watcher();
+    if (!isLong()) {
+        if (setInList(name, val)) return;
+        moveListToMap();
+    }
+    // a replaced binding keeps its place
+    spilledBindings &all = *spill_;
+    const placedValue *old = all.map.find(name);
+    std::uint64_t place = old ? old->place : all.nextPlace++;
+    all.map.set(name, {std::move(val), place});
+}
+
+void environ::setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
+                      std::span<value> args) {
+    // each name is binding k when it is new and fits the list, as set would make it
+    if (name->watches)
+        set(name, std::move(func));
+    else
+        pushAt(0, name, std::move(func));
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (params[k]->watches || k + 1 >= listedSize)
+            set(params[k], std::move(args[k]));
+        else
+            pushAt(k + 1, params[k], std::move(args[k]));
+    }
+}
+
+bool environ::rebindCall(const nameEntry *name, std::span<const nameEntry *const> params,
+                         std::span<value> args) {
+    std::size_t n = params.size();
+    // a watched name is bound by set, which tells its watcher
+    if (spill_ || n + 1 > slots_ || name->watches) return false;
+    for (const nameEntry *param : params)
+        if (param->watches) return false;
+    std::uint32_t *ids = slotIds();
+    std::size_t own = ids[0] == name->id ? 0 : indexOf(name);
+    if (own >= used_) return false;
+    value *values = slotValues();
+    // the function's binding moves to the first slot
+    if (own != 0) {
+        std::swap(values[0], values[own]);
+        std::swap(ids[0], ids[own]);
+    }
+    std::destroy(values + 1, values + used_);
+    for (std::size_t k = 0; k < n; ++k) {
+        ids[k + 1] = params[k]->id;
+        new (values + k + 1) value(std::move(args[k]));
+    }
+    used_ = static_cast<decltype(used_)>(n + 1);
+    if (used_ < scannedIds) ids[1] = noName;
+    return true;
+}
+
+void environ::moveListToMap() {
+    spilledBindings &all = spill();
+    for (std::size_t k = 0, n = size(); k < n; ++k)
+        all.map.set(nameAt(k), {std::move(valueAt(k)), all.nextPlace++});
+    // the values are moved out already
+    std::destroy_n(slotValues(), used_);
+    slotIds()[0] = slotIds()[1] = noName;
+    used_ = 0;
+    all.rest.clear();
+    all.isLong = true;
+}
+
+std::vector<binding> environ::mapInOrder() const {
+    using entry = decltype(spill_->map)::entry;
+    std::vector<const entry *> entries;
+    entries.reserve(spill_->map.size());
+    spill_->map.forEach([&entries](const entry &e) { entries.push_back(&e); });
+    std::sort(entries.begin(), entries.end(),
+              [](const entry *a, const entry *b) { return a->m.place < b->m.place; });
+    std::vector<binding> ordered;
+    ordered.reserve(entries.size());
+    for (const entry *e : entries)
+        ordered.push_back({e->k, e->m.val});
+    return ordered;
+}
+
+std::optional<value> environ::take(const nameEntry *name) {
+    std::optional<value> taken;
+    if (isLong()) {
+        if (std::optional<placedValue> placed = spill_->map.take(name))
+            taken = std::move(placed->val);
+        // an emptied map leaves the environment short again
+        if (spill_->map.empty()) spill_.reset();
+    } else if (std::size_t k = indexOf(name); k < size()) {
+        taken = std::move(valueAt(k));
+        // the order of the others is kept: save and poall show them in the order they were made
+        eraseAt(k);
+    }
+    // a removed binding may have hidden a function
+    if (taken && name->watches) watcher();
+    return taken;
+}
+
+value *environ::moveBindingToEnd(const nameEntry *name, std::size_t k) {
+    // as when it is taken out: a removed binding may have hidden a function
+    if (name->watches) watcher();
+    moveToEndAt(k);
+    return &valueAt(size() - 1);
+}
+
+value *environ::moveToEnd(const nameEntry *name) {
+    if (isLong()) return nullptr;
+    std::size_t k = indexOf(name);
+    if (k == size()) return nullptr;
+    return moveBindingToEnd(name, k);
+}
+
+void environ::clear() {
+    if (watchedNames) watcher();
+    empty();
+}
+
+envRef environ::copy() const {
+    if (isLong()) {
+        envRef copied = newEnvironment(0);
+        spilledBindings &all = copied->spill();
+        // shares every node of the map until one side changes
+        all.map = spill_->map;
+        all.nextPlace = spill_->nextPlace;
+        all.isLong = true;
+        return copied;
+    }
+    std::size_t n = size();
+    envRef copied = newEnvironment(std::clamp<std::size_t>(n, 1, mostSlots));
+    for (std::size_t k = 0; k < n; ++k)
+        copied->pushAt(k, nameAt(k), value(valueAt(k)));
+    return copied;
+}
+
+void environ::empty() {
+    // a value released may free what frees another environment, never this one, which is held
+    std::size_t n = used_;
+    used_ = 0;
+    slotIds()[0] = slotIds()[1] = noName;
+    std::destroy_n(slotValues(), n);
+    spill_.reset();
+}
+
+namespace {
+
+void recycle(environ *env) {
+    // no chain holds it any more, so no lookup can see it go
+    std::size_t slots = env->slots();
+    env->~environ();
+    spareEnvironment *&spare = environments().spare[slots];
+    spare = new (env) spareEnvironment{spare};
+}
+
+} // namespace
+
+void dropRef(environ *env) { freeFlat<recycle>(env); }
+
+envRef newEnvironment(std::size_t slots) {
+    slots = std::min(slots, environ::mostSlots);
+    environmentStore &store = environments();
+    void *bytes = store.spare[slots];
+    if (bytes)
+        store.spare[slots] = store.spare[slots]->next;
+    else
+        bytes = store.fresh[slots].cut(environ::bytesFor(slots));
+    return envRef(new (bytes) environ(slots));
+}
+
+void captureCopy(envRef &into, const envRef &from) {
+    into = from ? from->copy() : newEnvironment();
+}
+
+listExtras::listExtras() = default;
+listExtras::~listExtras() = default;
+
+} // namespace quill
