@@ -809,8 +809,6 @@ std::size_t callSlotsOf(std::span<const nameEntry *const> sortedParams, const to
     return slots + made.size();
 }
 
-// The parameters and body of a list of function shape: two elements that are lists, the first
-// of bare names. Only nested lists and element texts can begin with a bracket.
 // The names of a parameter list: its elements, when each is a bare name. A list of slots is read
 // element by element, so that a long list of numbers is ruled out at its first, without its text.
 std::optional<std::vector<std::string>> parameterNames(const value &slot) {
@@ -828,6 +826,8 @@ std::optional<std::vector<std::string>> parameterNames(const value &slot) {
     return names;
 }
 
+// The parameters and body of a list of function shape: two elements that are lists, the first
+// of bare names. Only nested lists and element texts can begin with a bracket.
 std::shared_ptr<const functionParts> functionShape(const listPayload &list) {
     if (list.to - list.from != 2) return nullptr;
     const value *slots = list.run->slots + list.from;
