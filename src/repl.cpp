@@ -179,7 +179,8 @@ class terminalFeed final : public lineFeed {
 } // namespace
 
 bool isInteractive(const commandLine &command) {
-    return command.source == programSource::standardInput && ::isatty(STDIN_FILENO) == 1;
+    return (command.source == programSource::standardInput || command.sessionAfter) &&
+           ::isatty(STDIN_FILENO) == 1;
 }
 
 void runSession(envs &chain, runResult (*run)(scanProvider &source, envs &chain)) {

@@ -7,7 +7,8 @@
 
 namespace quill {
 
-// The command line names no script and standard input is a terminal.
+// Standard input is a terminal, and the command line names no script or asks for the session
+// after it (-i).
 [[nodiscard]] bool isInteractive(const commandLine &command);
 
 // Reads and evaluates statements in chain until the end of the input (Ctrl-D) or a top-level
