@@ -32,6 +32,11 @@ constexpr std::string_view help =
     "  --           end of the options: the next argument is SCRIPT even if it starts with -\n"
     "Arguments after SCRIPT or the last TEXT are ignored.\n"
     "\n"
+    "With no SCRIPT and standard input a terminal, quill is an interactive session: it\n"
+    "prompts on standard error, shows the value of each statement that is no print or make\n"
+    "on standard output, and, when built with readline, completes names with Tab and keeps\n"
+    "its history in $XDG_STATE_HOME/quill/history (~/.local/state/quill/history without it).\n"
+    "\n"
     "Exit status: 0 when the program ends or returns at its top level, 2 after an error\n"
     "(a line \"panic: ...\" on standard error) or a command line it does not understand.\n"
     "The manual: man quill.\n";

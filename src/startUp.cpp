@@ -126,7 +126,7 @@ void runScript(const commandLine &command) {
     bool named = command.source != programSource::standardInput;
     if (isInteractive(command)) {
         if (named) runBeforeSession(command, chain);
-        return runSession(chain, interpret);
+        return runSession(chain, interpretAnswering);
     }
     scanProvider source = programText(command);
     (void)interpret(source, chain);
