@@ -711,8 +711,10 @@ value opSave(const opContext &ctx) {
 
 value opLoad(const opContext &ctx) {
     std::string name(toName(ctx.arg[0]));
-    std::string text;
-    if (!readFile(name, text)) raise(msg::load, {msg::fileError, name});
+    std::string text, reason;
+    // the system's reason goes on the line after the location, as for a script
+    if (!readFile(name, text, reason))
+        throw error{fillMessage(msg::load, {msg::fileError, name}), reason + "\n"};
     scanProvider source = scanProvider::overText(std::move(text), name);
     envs fileChain{ctx.chain[0], nullptr, nullptr};
     // a return in the file ends only the loading

@@ -1,4 +1,4 @@
-// Command-line options: the script path, -e, -, --, the quiet option, help and version.
+// Command-line options: the script path, -e, -i, -, --, the quiet option, help and version.
 #include "cli.h"
 
 #include <cstdio>
@@ -21,12 +21,21 @@ constexpr std::string_view help =
     "A first line of SCRIPT that starts with #! is skipped.\n"
     "\n"
     "Options, recognised only before SCRIPT:\n"
-    "  -e TEXT      run TEXT as the program, in place of SCRIPT\n"
+    "  -e TEXT      run TEXT as the program, in place of SCRIPT; given more than once, the\n"
+    "               texts run in order as lines of one program\n"
+    "  -i           after SCRIPT or the -e texts, go on in an interactive session with their\n"
+    "               variables, when standard input is a terminal (an error in the script is\n"
+    "               reported first); otherwise run standard input after them, as a script\n"
     "  -q, --quiet  write no warnings on standard error (errors are still reported)\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options: the next argument is SCRIPT even if it starts with -\n"
-    "Arguments after SCRIPT or TEXT are ignored.\n"
+    "Arguments after SCRIPT or the last TEXT are ignored.\n"
+    "\n"
+    "With no SCRIPT and standard input a terminal, quill is an interactive session: it\n"
+    "prompts on standard error, shows the value of each statement that is no print or make\n"
+    "on standard output, and, when built with readline, completes names with Tab and keeps\n"
+    "its history in $XDG_STATE_HOME/quill/history (~/.local/state/quill/history without it).\n"
     "\n"
     "Exit status: 0 when the program ends or returns at its top level, 2 after an error\n"
     "(a line \"panic: ...\" on standard error) or a command line it does not understand.\n"
@@ -51,22 +60,31 @@ commandLine parseCommandLine(int argc, const char *const *argv) {
         command.source = programSource::scriptFile;
         command.script = path;
     };
-    // the quiet option may come before any other; every other argument ends the options
+    // -q, -i and -e come in any order and number; any other argument ends the options
     int i = 1;
-    while (i < argc && isQuietOption(argv[i])) {
-        command.quiet = true;
-        ++i;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (isQuietOption(arg)) {
+            command.quiet = true;
+        } else if (arg == "-i") {
+            command.sessionAfter = true;
+        } else if (arg == "-e") {
+            if (i + 1 == argc) return usageError("option -e needs the text of a program");
+            // the texts are lines of one program
+            if (command.source == programSource::commandText) command.script += '\n';
+            command.source = programSource::commandText;
+            command.script += argv[++i];
+        } else {
+            break;
+        }
     }
-    if (i == argc) return command;
+    // the -e texts are the program, and what follows them is ignored
+    if (i == argc || command.source == programSource::commandText) return command;
     std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
         command.action = commandAction::help;
     } else if (arg == "--version") {
         command.action = commandAction::version;
-    } else if (arg == "-e") {
-        if (i + 1 == argc) return usageError("option -e needs the text of a program");
-        command.source = programSource::commandText;
-        command.script = argv[i + 1];
     } else if (arg == "--") {
         if (i + 1 < argc) runScriptFile(argv[i + 1]);
     } else if (arg == "-") {

@@ -146,6 +146,17 @@ saveWay chooseSaveWay(const struct stat *existing, bool opensForWriting) {
     return saveWay::replace;
 }
 
+// Why the file open at fd is not read: anything but a regular file is refused. Empty for a
+// regular file, whose reads are then made to wait.
+std::string refusalOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode)) return "Not a regular file";
+    if (::fcntl(fd, F_SETFL, 0) != 0) return std::strerror(errno);
+    return {};
+}
+
 } // namespace
 
 bool replaceFile(const std::string &path, std::string_view text) {
@@ -165,13 +176,16 @@ void removeUnfinishedSave() {
     if (unfinished.load()) ::unlink(unfinishedPath);
 }
 
-bool readFile(const std::string &path, std::string &text) {
+bool readFile(const std::string &path, std::string &text, std::string &reason) {
     // opened without waiting, as a pipe would for a writer, to be refused unless it is a regular
     // file, whose reads then wait as they would anyway
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    reason = refusalOf(fd);
+    if (!reason.empty()) {
         ::close(fd);
         return false;
     }
@@ -179,6 +193,7 @@ bool readFile(const std::string &path, std::string &text) {
     for (;;) {
         ssize_t got = ::read(fd, buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) reason = std::strerror(errno);
         if (got <= 0) {
             ::close(fd);
             return got == 0;

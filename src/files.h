@@ -17,7 +17,9 @@ namespace quill {
 void removeUnfinishedSave();
 
 // The whole file at path, through symbolic links; false when it cannot be read or is not a
-// regular file (a directory, a device or a pipe, which is refused without waiting for a writer).
-[[nodiscard]] bool readFile(const std::string &path, std::string &text);
+// regular file (a directory, a device or a pipe, which is refused without waiting for a writer),
+// with the reason as the system words it in reason ("No such file or directory", "Is a
+// directory"), or "Not a regular file" for a device or a pipe.
+[[nodiscard]] bool readFile(const std::string &path, std::string &text, std::string &reason);
 
 } // namespace quill

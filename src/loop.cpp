@@ -69,6 +69,21 @@ void dropEarlierResults(machine &m, const frame &f) {
         m.dropItemsTo(f.itemBase);
 }
 
+void answerStatements(machine &m, const frame &f, std::string_view next) {
+    if (m.unfinished()) return;
+    // a name set aside, which a later binding could make a function, is no value: the session
+    // reports it as the end of a script would
+    if (m.answers.wanted)
+        for (std::size_t k = f.itemBase; k < m.items.size(); ++k) {
+            if (m.items[k].tp() == valueType::typeUnknown) convertItem(m, f, k);
+            m.answers.show(m.items[k]);
+        }
+    if (m.aside.size() == f.asideBase) m.dropItemsTo(f.itemBase);
+    if (next == "\n") return;
+    int row = reservedRow(next);
+    m.answers.wanted = row < 0 || !reserved[static_cast<std::size_t>(row)].is.givesTypedValue;
+}
+
 void pushNamed(machine &m, const cell &c) {
     m.names.push_back({static_cast<std::uint32_t>(m.items.size()), c.row, c.name});
     m.items.push_back(c.item);
@@ -144,13 +159,34 @@ runResult machine::interpret(scanProvider &source, envs &chain) {
     }
 }
 
-runResult interpret(scanProvider &source, envs &chain) {
-    machine state;
-    source.askUnfinished([&state] { return state.unfinished(); });
+namespace {
+
+// A machine's first run, over the program's text, with the generator seeded.
+runResult interpretProgram(machine &state, scanProvider &source, envs &chain) {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     state.random.seed(static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     return state.interpret(source, chain);
+}
+
+} // namespace
+
+runResult interpret(scanProvider &source, envs &chain) {
+    machine state;
+    source.askUnfinished([&state] { return state.unfinished(); });
+    return interpretProgram(state, source, chain);
+}
+
+runResult interpretAnswering(scanProvider &source, envs &chain, void (*show)(const value &)) {
+    machine state;
+    state.answers = {&source, show};
+    // the line is used up, its line end too when readlist took it: its statements are answered
+    // before the next line is asked for
+    source.askUnfinished([&state] {
+        answerStatements(state, state.frameAt(0), "\n");
+        return state.unfinished();
+    });
+    return interpretProgram(state, source, chain);
 }
 
 } // namespace quill

@@ -30,6 +30,12 @@ runResult runUntil(machine &m, std::size_t floor);
 // place by the next statement, and lets a last run or if take the frame over.
 void dropEarlierResults(machine &m, const frame &f);
 
+// The top level of a session, before each of its tokens and before it reads its next line
+// (next is then a line end): where no operation or function waits for arguments, the statements
+// before next are finished, and the values they left are shown unless the statement was a
+// print or a make; next, unless a line end, starts the next statement.
+[[gnu::noinline]] void answerStatements(machine &m, const frame &f, std::string_view next);
+
 // A name is pushed raw and noted for the passes.
 void pushNamed(machine &m, const cell &c);
 
@@ -52,6 +58,8 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
         scanProvider &source = *f.stream;
         if (!source.Scan()) return false;
         std::string_view token = source.Text();
+        if (&source == m.answers.source) [[unlikely]]
+            answerStatements(m, f, token);
         if (token.empty() || token == "\n") return true;
         dropEarlierResults(m, f);
         const cell &c = m.streamCell(token);

@@ -155,6 +155,14 @@ struct machine final : session {
     // reading the tokens of a literal from a stream
     bool assemblingLiteral = false;
 
+    // An interactive session's top level, whose finished statements show their values.
+    struct sessionAnswers {
+        const scanProvider *source = nullptr; // the session's stream; null in a script
+        void (*show)(const value &shown) = nullptr;
+        bool wanted = false; // the statement under way is no print or make
+    };
+    sessionAnswers answers;
+
     struct textHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {

@@ -97,9 +97,11 @@ void streamTokenizer::readMore() {
     pos_ = 0;
     std::size_t held = buf_.size();
     if (feed_) {
+        // asked first, as the asking may print: a session shows what its statements gave
+        bool continued = unfinished_ && unfinished_();
         if (inputWait)
             inputWait(); // what the last line printed comes before the prompt for the next
-        if (!feed_->nextLine(buf_, unfinished_ && unfinished_())) atEnd_ = true;
+        if (!feed_->nextLine(buf_, continued)) atEnd_ = true;
         source_->keep(std::string_view(buf_).substr(held));
         return;
     }

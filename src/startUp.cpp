@@ -16,6 +16,7 @@
 #include "cli.h"
 #include "env.h"
 #include "error.h"
+#include "output.h"
 #include "repl.h"
 
 namespace quill {
@@ -108,13 +109,33 @@ void keepUntilExit(envs chain) {
 #endif
 }
 
+// The script or the -e texts before the session that -i asks for: an error ends them alone, and
+// is reported before the session starts.
+void runBeforeSession(const commandLine &command, envs &chain) {
+    try {
+        scanProvider source = programText(command);
+        (void)interpret(source, chain);
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
+}
+
 // Start-up: the generator, the global environment, the program's text, then the loop.
 void runScript(const commandLine &command) {
     envs chain{newGlobalEnvironment(), nullptr, nullptr};
     chain[2] = chain[0];
-    if (isInteractive(command)) return runSession(chain, interpret);
+    bool named = command.source != programSource::standardInput;
+    if (isInteractive(command)) {
+        if (named) runBeforeSession(command, chain);
+        return runSession(chain, interpretAnswering);
+    }
     scanProvider source = programText(command);
     (void)interpret(source, chain);
+    if (command.sessionAfter && named) {
+        // -i with no terminal: standard input goes on with the program, read as a script is
+        scanProvider rest = scanProvider::overStream(STDIN_FILENO);
+        (void)interpret(rest, chain);
+    }
     keepUntilExit(std::move(chain));
 }
 

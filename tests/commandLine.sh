@@ -39,6 +39,14 @@ check '-e runs its text'            0 $'3\n'                    ''      'print 9
 check '-e: read takes what follows' 0 $'[b c]\na\n'             ''      ''             -e $'make "x read a print readlist b c\nprint :x'
 check '-e text with no #! skipping' 0 $'1\n'                    ''      ''             -e '#! print 1'
 check '-e ends the options'         0 $'1\n'                    ''      ''             -e 'print 1' --frobnicate
+check '-e twice: lines of one program' 0 $'3\n'                 ''      ''             -e 'make "x add 1' -e '2 print :x'
+check '-e twice: read crosses them' 0 $'[b]\n'                  ''      ''             -e 'make "l readlist' -e 'b' -q -e 'print :l'
+check '-e twice: lines counted'     2 $'1\n'  $'panic: first: empty word or list\n  at -e:3:7: print first []\n                   ^^^^^\n' '' -e 'print 1' -e '' -e 'print first []'
+check 'second -e without its text'  2 ''  "quill: option -e needs the text of a program; $usage"$'\n' '' -e 'print 1' -e
+check '-i, input no terminal'       0 $'script\n9\n'            ''      'print 9'      -i prog.quill
+check '-i: the variables go on'     0 $'5\n'                    ''      'print :x'     -i -e 'make "x 5'
+check '-i: an error ends the run'   2 ''  $'panic: first: empty word or list\n  at -e:1:1: first []\n             ^^^^^\n' 'print 9' -i -e 'first []'
+check '-i: input errors as a script' 2 $'1\n' $'panic: get: name not found (y)\n  at <stdin>:2:7: print :y\n                        ^^\n' $'print 1\nprint :y\nprint 2' -i -e 'make "x 5'
 check '- reads standard input'      0 $'9\n'                    ''      'print 9'      -
 check 'no script: standard input'   0 $'9\n'                    ''      'print 9'
 check '-- then standard input'      0 $'9\n'                    ''      'print 9'      --
@@ -67,7 +75,7 @@ for option in -h --help; do
     "$quill" -q "$option" prog.quill >out 2>err
     status=$?
     help=$(cat out)
-    for expected in 'Usage: quill [OPTIONS] [SCRIPT]' '-e TEXT' '-q, --quiet' '--version' '--  '; do
+    for expected in 'Usage: quill [OPTIONS] [SCRIPT]' '-e TEXT' '-i  ' '-q, --quiet' '--version' '--  '; do
         if [[ $status != 0 || -s err || $help != *"$expected"* ]]; then
             failures=$((failures + 1))
             printf 'FAIL %s: status %s, stderr %q, no %q in\n%s\n' "$option" "$status" \

@@ -93,6 +93,19 @@ check 'in a loaded file' $'panic: first: empty word or list
   in load of lib, called at loads.quill:1
   in get, called at loads.quill:2\n' loads.quill
 
+# a file that cannot be loaded: the system's reason after the location, as for a script, and the
+# calls after it
+mkdir folder
+check 'a missing file to load' $'panic: load: file error (gone)
+  at -e:1:14: make "f [[] [load "gone]]
+                           ^^^^
+No such file or directory
+  in f, called at -e:2\n' -e $'make "f [[] [load "gone]]\nf'
+check 'a directory to load' $'panic: load: file error (folder)
+  at -e:1:1: load "folder
+             ^^^^
+Is a directory\n' -e 'load "folder'
+
 # a list built by operations kept no locations: the run that started it is shown
 check 'a computed list shows its run' $'panic: first: empty word or list
   at -e:1:9: print 1 run sentence [print] [first []]

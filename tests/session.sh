@@ -32,13 +32,35 @@ if ! command -v tmux >/dev/null; then
     exit 1
 fi
 
-# Standard output goes to the file out, so the screen shows standard error and the echo only.
-inTmux new-session -d -s quill -x 150 -y 60 -c "$work" "$(printf %q "$quill") >out; echo \$? >status"
+# startSession NAME ARGS...: quill with ARGS in the tmux session NAME, which the checks below then
+# look at; its standard output goes to the file NAME.out, so the screen shows standard error and
+# the echo only, and its status to NAME.status. The history is kept in a scratch home.
+target=
+startSession() {
+    target=$1
+    shift
+    local command
+    command=$(printf '%q ' env -u XDG_STATE_HOME HOME="$work/home" "$quill" "$@")
+    inTmux new-session -d -s "$target" -x 150 -y 60 -c "$work" \
+        "$command >$target.out; echo \$? >$target.status"
+}
+
+# endSession: Ctrl-D, then the session's exit status must be 0.
+endSession() {
+    keys C-d
+    for _ in $(seq 200); do
+        [[ -s $target.status ]] && break
+        sleep 0.05
+    done
+    local status
+    status=$(cat "$target.status" 2>/dev/null)
+    [[ $status == 0 ]] || fail "$target: Ctrl-D: exit status '$status', expected 0"
+}
 
 # The screen without the ^C a terminal echoes when it does, and without trailing white space.
 screen() {
     local text
-    text=$(inTmux capture-pane -p -t quill 2>/dev/null)
+    text=$(inTmux capture-pane -p -t "$target" 2>/dev/null)
     sed 's/ *$//' <<<"${text//^C/}"
 }
 
@@ -65,9 +87,10 @@ expectLine() {
     return 1
 }
 
-keys() { inTmux send-keys -t quill "$@"; }
+keys() { inTmux send-keys -t "$target" "$@"; }
 typeLine() { keys -l "$1" && keys Enter; }
 
+startSession quill
 expectEnd 'first prompt' 'quill>' || exit 1
 typeLine 'print add 1 2'
 expectEnd 'a statement' $'quill> print add 1 2\nquill>'
@@ -121,7 +144,8 @@ keys C-c
 expectEnd 'statement dropped' $'  ...>\nquill>'
 typeLine 'print 5'
 expectEnd 'after the dropped statement' $'quill> print 5\nquill>'
-printed=$'3\n[1 2 3]\n3\nx\n[1 2]\nalive\n5'
+# w's call shows its value, the 3 mul was left with
+printed=$'3\n[1 2 3]\n3\nx\n[1 2]\n3\nalive\n5'
 
 if [[ $editing == readline ]]; then
     keys Up
@@ -130,6 +154,21 @@ if [[ $editing == readline ]]; then
     expectEnd 'edited line' $'quill> print 6\nquill>'
     printed+=$'\n6'
 fi
+
+# a statement whose value nothing takes shows it as print writes it, each of a line in turn; one
+# that prints or makes shows nothing more
+typeLine 'add 1 2 [a [b]] "abc'
+expectEnd 'values shown' $'quill> add 1 2 [a [b]] "abc\nquill>'
+typeLine 'make "v sub 9 2 print :v'
+expectEnd 'make and print' $'quill> make "v sub 9 2 print :v\nquill>'
+typeLine 'make "twice [[x] [return mul 2 :x]]'
+typeLine 'twice :v'
+expectEnd 'a call' $'quill> twice :v\nquill>'
+printed+=$'\n3\n[a [b]]\nabc\n7\n14'
+# a name that is no value, and no function yet, cannot be shown
+typeLine 'nosuch'
+expectLine 'no value to show' 'panic: value: value expected'
+expectEnd 'prompt after no value' 'quill>'
 
 # Ctrl-C while saves follow one another stops after the save under way, which leaves no temporary
 # file beside the workspace
@@ -144,13 +183,44 @@ expectEnd 'prompt after the saves' 'quill>'
 leftover=$(ls -A | grep '^\.ws\.')
 [[ -z $leftover ]] || fail 'Ctrl-C during saves left a temporary file' "$leftover"
 
-keys C-d
-for _ in $(seq 200); do
-    [[ -s status ]] && break
-    sleep 0.05
-done
-[[ $(cat status 2>/dev/null) == 0 ]] || fail "Ctrl-D: exit status '$(cat status 2>/dev/null)', expected 0"
-[[ $(cat out) == "$printed" ]] || fail 'standard output holds what print wrote, and only that:' "$(cat out)"
+# a statement over two lines, the last typed, is one entry of the history
+typeLine 'print word "multi'
+expectEnd 'unfinished word' $'quill> print word "multi\n  ...>'
+typeLine '"line'
+expectEnd 'finished over two lines' $'  ...> "line\nquill>'
+printed+=$'\nmultiline'
+
+endSession
+[[ $(cat quill.out) == "$printed" ]] ||
+    fail 'standard output holds what print wrote and the values shown, and only that:' "$(cat quill.out)"
+
+# -i: the -e texts run first, an error among them is reported, then the session goes on with
+# their variables
+startSession again -i -e 'make "longname 42' -e 'print first []'
+expectLine '-i: the error of the texts' 'panic: first: empty word or list'
+expectEnd '-i: the session after the error' 'quill>' || exit 1
+if [[ $editing == readline ]]; then
+    # the history of the session before, in the default place when XDG_STATE_HOME is unset
+    [[ -s home/.local/state/quill/history ]] || fail 'no history file in ~/.local/state/quill'
+    keys Up
+    expectEnd 'history of the session before' 'quill> print word "multi "line'
+    keys C-u
+    # Tab completes a bound name after a colon, and an operation's name
+    keys -l 'print :longn' && keys Tab
+    expectEnd 'completion of a bound name' 'quill> print :longname'
+    keys Enter
+    keys -l 'butf' && keys Tab
+    expectEnd 'completion of an operation' 'quill> butfirst'
+    typeLine '[a b]'
+    expectEnd 'completed statement' $'quill> butfirst [a b]\nquill>'
+    printed=$'42\n[b]'
+else
+    typeLine 'print :longname'
+    expectEnd '-i: the variables of the texts' $'quill> print :longname\nquill>'
+    printed=42
+fi
+endSession
+[[ $(cat again.out) == "$printed" ]] || fail '-i: standard output:' "$(cat again.out)"
 
 if ((failures > 0)); then
     echo "$failures session checks failed"
