@@ -71,14 +71,25 @@ void dropEarlierResults(machine &m, const frame &f) {
 
 void answerStatements(machine &m, const frame &f, std::string_view next) {
     if (m.unfinished()) return;
-    // a name set aside, which a later binding could make a function, is no value: the session
-    // reports it as the end of a script would
-    if (m.answers.wanted)
-        for (std::size_t k = f.itemBase; k < m.items.size(); ++k) {
+    std::size_t &shown = m.answers.shownUpTo;
+    shown = std::clamp<std::size_t>(shown, f.itemBase, m.items.size());
+    if (m.answers.wanted) {
+        // a name set aside is no value, and a later binding may still call it with the values
+        // above it as arguments: it is not shown, and they stay, shown once
+        auto aside = m.aside.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
+        for (std::size_t k = shown; k < m.items.size(); ++k) {
+            while (aside != m.aside.end() && aside->pos < k)
+                ++aside;
+            if (aside != m.aside.end() && aside->pos == k) continue;
             if (m.items[k].tp() == valueType::typeUnknown) convertItem(m, f, k);
             m.answers.show(m.items[k]);
         }
-    if (m.aside.size() == f.asideBase) m.dropItemsTo(f.itemBase);
+    }
+    shown = m.items.size();
+    if (m.aside.size() == f.asideBase) {
+        m.dropItemsTo(f.itemBase);
+        shown = f.itemBase;
+    }
     if (next == "\n") return;
     int row = reservedRow(next);
     m.answers.wanted = row < 0 || !reserved[static_cast<std::size_t>(row)].is.givesTypedValue;

@@ -160,6 +160,8 @@ struct machine final : session {
         const scanProvider *source = nullptr; // the session's stream; null in a script
         void (*show)(const value &shown) = nullptr;
         bool wanted = false; // the statement under way is no print or make
+        // the items below this position were shown, or were no values to show
+        std::size_t shownUpTo = 0;
     };
     sessionAnswers answers;
 

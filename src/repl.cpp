@@ -23,6 +23,7 @@
 #include "reservedNames.h"
 #endif
 
+#include "env.h"
 #include "error.h"
 #include "interrupt.h"
 #include "io.h"

@@ -165,10 +165,15 @@ typeLine 'make "twice [[x] [return mul 2 :x]]'
 typeLine 'twice :v'
 expectEnd 'a call' $'quill> twice :v\nquill>'
 printed+=$'\n3\n[a [b]]\nabc\n7\n14'
-# a name that is no value, and no function yet, cannot be shown
+# a name that is no function yet is no value and shows nothing; the values after it show once,
+# and a binding later makes it callable, as in a script
 typeLine 'nosuch'
-expectLine 'no value to show' 'panic: value: value expected'
-expectEnd 'prompt after no value' 'quill>'
+expectEnd 'no value to show' $'quill> nosuch\nquill>'
+typeLine 'add 1 1'
+expectEnd 'a value after a name set aside' $'quill> add 1 1\nquill>'
+typeLine 'make "nosuch [[] [print "late]]'
+expectEnd 'a late call' $'quill> make "nosuch [[] [print "late]]\nquill>'
+printed+=$'\n2\nlate'
 
 # Ctrl-C while saves follow one another stops after the save under way, which leaves no temporary
 # file beside the workspace
