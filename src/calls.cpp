@@ -9,6 +9,7 @@
 #include "bind.h"
 #include "ctrl.h"
 #include "error.h"
+#include "hints.h"
 #include "interp.h"
 #include "interrupt.h"
 #include "opTable.h"
@@ -111,12 +112,16 @@ bool callAtOnce(machine &m, frame &f, const cell &c, std::size_t pos) {
 }
 
 void startFromStepAt(machine &m, frame &f, std::size_t pos) {
+    // a list built by operations shows the run that started it
+    std::optional<location> builtFrom;
+    if (m.nested.tokens->offsets.empty()) builtFrom = tokenLocation(f.list(), pos);
     try {
         startFromStep(m, f);
     } catch (error &e) {
         placeError(e, tokenLocation(f.list(), pos));
         throw;
     }
+    if (builtFrom) noteBuiltListStart(m, builtFrom);
 }
 
 void startFromStep(machine &m, frame &f) {
@@ -180,6 +185,7 @@ bool startCall(machine &m, std::size_t i, value func, envRef local, bool tail) {
             // a call without a frame of its own is traced here
             callSite site = callSiteAt(m, caller, i);
             placeError(e, site.where);
+            hintInChain(e, chain);
             addCall(e, site.name, site.where);
             throw;
         }
@@ -251,8 +257,12 @@ bool runInFrame(machine &m, std::size_t i) {
     if (f.streamed || f.pos != f.end || i != f.itemBase) return false;
     m.cutTo(i);
     if (m.names.size() != f.nameBase || m.aside.size() != f.asideBase) return false;
+    // a list built by operations shows the run that started it
+    std::optional<location> builtFrom;
+    if (m.nested.tokens->offsets.empty()) builtFrom = itemLocation(m, f, i);
     m.items.pop_back();
     takeOver(m, f);
+    if (builtFrom) noteBuiltListStart(m, builtFrom);
     return true;
 }
 

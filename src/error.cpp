@@ -69,7 +69,12 @@ std::string failureReport(const std::exception_ptr &failure) {
     } catch (const error &e) {
         if (e.where) report += locationLines(*e.where);
         report += e.detail;
-        report += e.calls;
+        for (const callRun &call : e.calls) {
+            report += "  in " + call.name;
+            if (call.site) report += ", called at " + placeWithColumn(*call.site);
+            if (call.times > 1) report += " (" + std::to_string(call.times) + " times)";
+            report += "\n";
+        }
         if (e.callsLeft > 0)
             report += "  ... and " + std::to_string(e.callsLeft) +
                       (e.callsLeft == 1 ? " more call\n" : " more calls\n");
@@ -78,16 +83,26 @@ std::string failureReport(const std::exception_ptr &failure) {
     return report;
 }
 
+namespace {
+
+bool sameSite(const std::optional<location> &a, const std::optional<location> &b) {
+    if (!a || !b) return !a && !b;
+    return a->source == b->source && a->offset == b->offset;
+}
+
+} // namespace
+
 void addCall(error &e, std::string_view name, const std::optional<location> &site) {
-    if (e.callsListed == mostCallsListed) {
+    if (e.callsLeft == 0 && !e.calls.empty() && e.calls.back().name == name &&
+        sameSite(e.calls.back().site, site)) {
+        ++e.calls.back().times;
+        return;
+    }
+    if (e.calls.size() == mostCallsListed) {
         ++e.callsLeft;
         return;
     }
-    ++e.callsListed;
-    e.calls += "  in ";
-    e.calls += name;
-    if (site) e.calls += ", called at " + placeText(*site);
-    e.calls += "\n";
+    e.calls.push_back({std::string(name), site});
 }
 
 namespace {

@@ -8,10 +8,19 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "location.h"
 
 namespace quill {
+
+// One line of an error's calls: a function or load and where it was called, and how many
+// calls in a row there were the same.
+struct callRun {
+    std::string name;
+    std::optional<location> site;
+    std::size_t times = 1;
+};
 
 // The single exception type: nothing in the language catches it, main reports it.
 struct error {
@@ -19,18 +28,21 @@ struct error {
     // lines for standard error after the panic line and its location, each with its line end
     std::string detail = {};
     // Where it was raised and in which calls, worked out as it leaves the evaluation loop: the
-    // token that raised it, then "  in NAME, called at PLACE" lines, innermost first.
+    // token that raised it, then the calls, innermost first.
     std::optional<location> where = {};
-    std::string calls = {};
-    std::size_t callsListed = 0;
+    std::vector<callRun> calls = {};
     std::size_t callsLeft = 0; // calls beyond the listed ones
     // the frames of the loop at and above this depth have given their calls
     std::size_t tracedDownTo = SIZE_MAX;
+    // what a hint is worked out from: the text of the word that is no value
+    std::string subject = {};
+    bool hinted = false; // the hints that need a chain have been worked out
 };
 
 // Calls of an error trace listed before the rest are only counted.
 inline constexpr std::size_t mostCallsListed = 10;
-// Adds a call to the error's trace: "  in NAME, called at PLACE", or only counts it.
+// Adds a call to the error's trace: "  in NAME, called at PLACE:COLUMN", one line for a run of
+// the same call, or only counts it.
 void addCall(error &e, std::string_view name, const std::optional<location> &site);
 
 // One filling of a placeholder: %s takes text, %d an integer, %f a number.
@@ -114,6 +126,21 @@ inline constexpr std::string_view unmatchedBracket = "unmatched bracket";
 // the line after an unmatched bracket whose literal holds a token shaped like an index path
 inline constexpr std::string_view indexPathInListHint =
     "  hint: inside a list an index path ends in \\] (%s, not %s)\n";
+// hints of the other errors, each a line of its own after "  hint: "
+inline constexpr std::string_view notAValueHint = "%s is no operation, function or variable";
+inline constexpr std::string_view didYouMean = " (did you mean %s?)";
+inline constexpr std::string_view variableHint = "%s is a variable here: write :%s to read it";
+inline constexpr std::string_view madeLaterHint = "%s is made at %s, after this line runs";
+inline constexpr std::string_view commentHint = "there are no comments; this line runs as program";
+inline constexpr std::string_view nameArgumentHint = "write \"%s to name the variable %s";
+inline constexpr std::string_view madeInsideHint =
+    "%s is made inside %s (%s) and ends with its call; export \"%s keeps it";
+inline constexpr std::string_view boundOutsideHint =
+    "%s is bound outside this call; make \"%s :%s first to work on a copy, and export \"%s to "
+    "keep it";
+inline constexpr std::string_view operandsHint = "%s got %s";
+inline constexpr std::string_view onlyOperandHint = "%s's argument is %s";
+inline constexpr std::string_view operandHint = "%s's %s argument is %s";
 // warnings
 inline constexpr std::string_view indexPathClosesList =
     "%s inside a list: its ] closes the list; an index path there ends in \\] (%s)";

@@ -8,6 +8,7 @@
 
 #include "bind.h"
 #include "compile.h"
+#include "hints.h"
 #include "machine.h"
 #include "opTable.h"
 
@@ -111,7 +112,10 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
             return onNumbers(e.fast, args[0].num(), args[1].num());
     }
     // these operations neither read the source nor ask for nested runs, but for run and if
-    return op.fn(opContext{std::span<value>(args), m.noSource, at.chain, at.returned, m, m.nested});
+    return withOperandHint(op.name, args, [&] {
+        return op.fn(
+            opContext{std::span<value>(args), m.noSource, at.chain, at.returned, m, m.nested});
+    });
 }
 
 [[gnu::always_inline]] inline bool numberOf(machine &m, const place &at,

@@ -151,6 +151,29 @@ std::optional<sourceLine> sourceText::lineAt(textOffset offset) const {
     return finder.line();
 }
 
+std::optional<std::string> sourceText::wholeText() const {
+    if (complete_) return text_;
+    if (fd_ < 0) return std::nullopt;
+    std::string whole;
+    char chunk[65536];
+    for (off_t from = 0; whole.size() < mostKeptBytes;) {
+        ssize_t got = ::pread(fd_, chunk, sizeof chunk, from);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return whole;
+        whole.append(chunk, static_cast<std::size_t>(got));
+        from += got;
+    }
+    return std::nullopt;
+}
+
+std::string placeWithColumn(const location &where) {
+    std::optional<sourceLine> line = where.source->lineAt(where.offset);
+    if (!line) return placeText(where);
+    return where.source->name() + ":" + std::to_string(line->number) + ":" +
+           std::to_string(characters(std::string_view(line->text).substr(0, line->column)) + 1);
+}
+
 std::string placeText(const location &where) {
     std::optional<sourceLine> line = where.source->lineAt(where.offset);
     if (!line) return where.source->name() + ", byte " + std::to_string(where.offset + 1);

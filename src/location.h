@@ -41,6 +41,8 @@ class sourceText {
     void keep(std::string_view bytes);
     // The line that holds offset; nothing when it is not kept.
     [[nodiscard]] std::optional<sourceLine> lineAt(textOffset offset) const;
+    // Every byte of the source, read again if need be; nothing when they are not all kept.
+    [[nodiscard]] std::optional<std::string> wholeText() const;
 
   private:
     std::string name_;
@@ -60,6 +62,8 @@ struct location {
 
 // "NAME:LINE", as warnings and the calls of an error trace name a place.
 [[nodiscard]] std::string placeText(const location &where);
+// "NAME:LINE:COLUMN", the column in characters from 1, as the calls of an error trace name it.
+[[nodiscard]] std::string placeWithColumn(const location &where);
 // The lines under a panic line: "  at NAME:LINE:COLUMN: " with the line's text, then a caret
 // under the token; the first of them alone when the line is not kept.
 [[nodiscard]] std::string locationLines(const location &where);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +155,13 @@ struct machine final : session {
     nestedRun nested; // what an operation asks for; startNested empties it
     // reading the tokens of a literal from a stream
     bool assemblingLiteral = false;
+    // By depth, the run or if that started a list built by operations there, which kept no
+    // locations of its own: its list, and where it stood (trace.h).
+    struct builtListStart {
+        const listPayload *list = nullptr;
+        std::optional<location> where;
+    };
+    std::vector<builtListStart> builtListStarts;
 
     // An interactive session's top level, whose finished statements show their values.
     struct sessionAnswers {

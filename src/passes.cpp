@@ -12,6 +12,7 @@
 #include "compile.h"
 #include "ctrl.h"
 #include "evaluate.h"
+#include "hints.h"
 #include "interp.h"
 #include "loop.h"
 #include "opTable.h"
@@ -93,15 +94,17 @@ void replace(machine &m, frame &f, std::size_t i, value result) {
 }
 
 value callHandler(machine &m, const opInfo &op, std::span<value> args) {
-    frame &f = m.top();
-    handler fn = op.fn;
-    if (f.streamed) return fn(opContext{args, *f.stream, f.chain, f.returned, m, m.nested});
-    if (!op.is.readsSource)
-        return fn(opContext{args, m.noSource, f.chain, f.returned, m, m.nested});
-    scanProvider source = scanProvider::overTokens(f.list().tokens, f.pos, f.end);
-    value result = fn(opContext{args, source, f.chain, f.returned, m, m.nested});
-    f.pos = source.position();
-    return result;
+    return withOperandHint(op.name, args, [&] {
+        frame &f = m.top();
+        handler fn = op.fn;
+        if (f.streamed) return fn(opContext{args, *f.stream, f.chain, f.returned, m, m.nested});
+        if (!op.is.readsSource)
+            return fn(opContext{args, m.noSource, f.chain, f.returned, m, m.nested});
+        scanProvider source = scanProvider::overTokens(f.list().tokens, f.pos, f.end);
+        value result = fn(opContext{args, source, f.chain, f.returned, m, m.nested});
+        f.pos = source.position();
+        return result;
+    });
 }
 
 void reduce(machine &m) {

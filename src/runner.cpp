@@ -12,6 +12,7 @@
 #include "ctrl.h"
 #include "error.h"
 #include "evaluate.h"
+#include "hints.h"
 #include "interrupt.h"
 #include "opTable.h"
 #include "passes.h"
@@ -88,7 +89,9 @@ bool reduceStep(machine &m, frame &f, const instruction &s) {
         f.returned = true;
         result = std::move(args[0]);
     } else {
-        result = op.fn(opContext{args, m.noSource, f.chain, f.returned, m, m.nested});
+        result = withOperandHint(op.name, args, [&] {
+            return op.fn(opContext{args, m.noSource, f.chain, f.returned, m, m.nested});
+        });
     }
     m.dropItemsTo(first);
     m.items.emplace_back();

@@ -8,6 +8,7 @@
 
 #include "bind.h"
 #include "error.h"
+#include "hints.h"
 #include "opTable.h"
 
 namespace quill {
@@ -46,6 +47,26 @@ void noteStreamOffset(machine &m, textOffset offset) {
     m.streamOffsets[k] = offset;
 }
 
+void noteBuiltListStart(machine &m, const std::optional<location> &where) {
+    const frame &f = m.top();
+    if (f.streamed || !f.list().offsets.empty()) return;
+    if (m.builtListStarts.size() < m.depth) m.builtListStarts.resize(m.depth);
+    m.builtListStarts[m.depth - 1] = {f.holder.get(), where};
+}
+
+namespace {
+
+// Where the run that started the built list frame k runs stood, when it was noted.
+std::optional<location> builtListStartOf(const machine &m, std::size_t k) {
+    const frame &f = m.frameAt(k);
+    if (k >= m.builtListStarts.size() || f.streamed || !f.list().offsets.empty() ||
+        m.builtListStarts[k].list != f.holder.get())
+        return std::nullopt;
+    return m.builtListStarts[k].where;
+}
+
+} // namespace
+
 std::optional<location> whereTopStood(const machine &m) {
     const frame &f = *m.topFrame;
     std::optional<location> at;
@@ -55,13 +76,20 @@ std::optional<location> whereTopStood(const machine &m) {
         at = f.stream->where();
     else if (f.pos > 0)
         at = tokenLocation(f.list(), f.pos - 1);
-    for (std::size_t k = m.depth - 1; !at && k > 0; --k)
+    // a list without locations shows the run that started it
+    for (std::size_t k = m.depth - 1; !at; --k) {
+        at = builtListStartOf(m, k);
+        if (at || k == 0) break;
         at = itemLocation(m, m.frameAt(k - 1), m.frameAt(k).itemBase - 1);
+    }
     return at;
 }
 
 void trace(const machine &m, error &e, std::size_t floor) {
-    if (e.tracedDownTo == SIZE_MAX) placeError(e, whereTopStood(m));
+    if (e.tracedDownTo == SIZE_MAX) {
+        placeError(e, whereTopStood(m));
+        hintInChain(e, m.topFrame->chain);
+    }
     for (std::size_t k = std::min(m.depth, e.tracedDownTo);
          k-- > std::max<std::size_t>(floor, 1);) {
         const frame &f = m.frameAt(k);

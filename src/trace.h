@@ -27,6 +27,10 @@ struct callSite {
 
 callSite callSiteAt(const machine &m, const frame &caller, std::size_t i);
 
+// The top frame has just started to run a list that a run or if standing at where handed it:
+// when the list was built by operations, it is noted as where that list stands.
+void noteBuiltListStart(machine &m, const std::optional<location> &where);
+
 // A stream frame's item just pushed was read at offset.
 void noteStreamOffset(machine &m, textOffset offset);
 

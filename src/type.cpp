@@ -1209,7 +1209,9 @@ value detail::convertedValue(value val, const envRef &env) {
     }
     if (!text.empty() && text[0] == '[') return parseFunc(text, env);
     if (auto b = boolOfText(text)) return boolValue(*b);
-    raise(msg::value, {msg::valueExpected});
+    error failed{fillMessage(msg::value, {msg::valueExpected})};
+    failed.subject = text; // the hint says what the word may have been meant as
+    throw failed;
 }
 
 std::string toString(const value &val) {

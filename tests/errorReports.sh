@@ -38,18 +38,21 @@ EOF
 check 'in a body, with its call' $'panic: div: division by zero (1.000000 / 0.000000)
   at avg.quill:2:12: make "m div :s :n
                              ^^^
-  in avg, called at avg.quill:5\n' avg.quill
+  in avg, called at avg.quill:5:7\n' avg.quill
 
-# the token that fails to convert, not the operation that takes it
+# the token that fails to convert, not the operation that takes it; its hint reads the chain the
+# body runs in, with a frame or without
 printf 'make "n 1\nprint add n 0\n' >convert.quill
 check 'a token that fails to convert' $'panic: value: value expected
   at convert.quill:2:11: print add n 0
-                                   ^\n' convert.quill
+                                   ^
+  hint: n is a variable here: write :n to read it\n' convert.quill
 
 check 'a token in a body that fails to convert' $'panic: value: value expected
   at -e:1:26: make "f [[n] [return add n 0]]
                                        ^
-  in f, called at -e:2\n' -e $'make "f [[n] [return add n 0]]\nprint f 1'
+  hint: n is a variable here: write :n to read it
+  in f, called at -e:2:7\n' -e $'make "f [[n] [return add n 0]]\nprint f 1'
 
 # calls innermost first; a colon lookup fails at its token. The body of inner, one expression,
 # runs without a frame, so its call is listed even though it is outer's last; where every call
@@ -60,29 +63,44 @@ make "outer [[x] [return inner :x]]
 print outer 1
 EOF
 if [[ $mode == passes-only ]]; then
-    calls=$'  in outer (and the tail calls from it), called at calls.quill:3\n'
+    calls=$'  in outer (and the tail calls from it), called at calls.quill:3:7\n'
 else
-    calls=$'  in inner, called at calls.quill:2\n  in outer, called at calls.quill:3\n'
+    calls=$'  in inner, called at calls.quill:2:26\n  in outer, called at calls.quill:3:7\n'
 fi
 check 'calls innermost first' $'panic: get: name not found (missing)
   at calls.quill:1:33: make "inner [[x] [return add :x :missing]]
                                                        ^^^^^^^^\n'"$calls" calls.quill
 
-# ten calls are listed, the rest counted
+# a run of the same call is one line with its count
 printf 'make "down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]\nprint down 12\n' >deep.quill
-check 'ten calls, then a count' "panic: first: empty word or list
-  at deep.quill:1:37: make \"down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]
+check 'the same call, counted' $'panic: first: empty word or list
+  at deep.quill:1:37: make "down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]
                                                           ^^^^^
-$(for _ in 1 2 3 4 5 6 7 8 9 10; do echo '  in down, called at deep.quill:1'; done)
+  in down, called at deep.quill:1:61 (12 times)
+  in down, called at deep.quill:2:7\n' deep.quill
+
+# ten lines of calls are listed, the rest counted
+cat >turns.quill <<'EOF'
+make "ping [[n] [if eq :n 0 [return first []] [return add 1 pong sub :n 1]]]
+make "pong [[n] [if eq :n 0 [return first []] [return add 1 ping sub :n 1]]]
+print ping 12
+EOF
+check 'ten calls, then a count' "panic: first: empty word or list
+  at turns.quill:1:37: make \"ping [[n] [if eq :n 0 [return first []] [return add 1 pong sub :n 1]]]
+                                                           ^^^^^
+$(for _ in 1 2 3 4 5; do
+    echo '  in ping, called at turns.quill:2:61'
+    echo '  in pong, called at turns.quill:1:61'
+done)
   ... and 3 more calls
-" deep.quill
+" turns.quill
 
 # a call made last in a function runs in its caller's place, so it is not listed on its own
 printf 'make "f [[n] [if eq :n 0 [return first []] [return f sub :n 1]]]\nprint f 5\n' >tail.quill
 check 'tail calls' $'panic: first: empty word or list
   at tail.quill:1:34: make "f [[n] [if eq :n 0 [return first []] [return f sub :n 1]]]
                                                        ^^^^^
-  in f (and the tail calls from it), called at tail.quill:2\n' tail.quill
+  in f (and the tail calls from it), called at tail.quill:2:7\n' tail.quill
 
 # an error in a file being loaded shows the file, and the load in the calls
 printf 'make "y 1\n\tprint first []\n' >lib
@@ -90,8 +108,8 @@ printf 'make "get [[] [load "lib]]\nget\n' >loads.quill
 check 'in a loaded file' $'panic: first: empty word or list
   at lib:2:8: print first []
                     ^^^^^
-  in load of lib, called at loads.quill:1
-  in get, called at loads.quill:2\n' loads.quill
+  in load of lib, called at loads.quill:1:16
+  in get, called at loads.quill:2:1\n' loads.quill
 
 # a file that cannot be loaded: the system's reason after the location, as for a script, and the
 # calls after it
@@ -110,6 +128,18 @@ Is a directory\n' -e 'load "folder'
 check 'a computed list shows its run' $'panic: first: empty word or list
   at -e:1:9: print 1 run sentence [print] [first []]
                      ^^^\n' -e 'print 1 run sentence [print] [first []]'
+
+# so does one run in a body, by a run or an if that the body ends with
+check 'a computed list in a body shows its run' $'panic: value: value expected
+  at -e:1:14: make "f [[] [run sentence "print "oops]]
+                           ^^^
+  hint: oops is no operation, function or variable
+  in f, called at -e:2:1\n' -e $'make "f [[] [run sentence "print "oops]]\nf'
+check 'a computed list in a body shows its if' $'panic: value: value expected
+  at -e:1:15: make "f [[x] [if eq :x 1 sentence "print "oops []]]
+                            ^^
+  hint: oops is no operation, function or variable
+  in f, called at -e:2:1\n' -e $'make "f [[x] [if eq :x 1 sentence "print "oops []]]\nf 1'
 
 # a literal left open shows where it began; columns count characters, not bytes
 check 'an open literal, after wide characters' $'panic: list: unmatched bracket
@@ -142,6 +172,55 @@ input=/ check 'standard input that cannot be read' $'panic: input: read error
 printf -v expected 'panic: first: empty word or list\n  at long.quill:1:600017: ...%s print first []\n%*s^^^^^\n' \
     "$(head -c 185 /dev/zero | tr '\0' x)" 221 ''
 check 'a long line, cut' "$expected" long.quill
+
+# hints: each program fails at the token that starts at LINE:COLUMN; the report is the panic
+# line, the location, then the hint
+hints=(
+    'a name near another one' 'value: value expected' 2:7 'revrese is no operation, function or variable (did you mean reverse?)'
+    $'make "reverse [[l] [return :l]]\nprint revrese [1 2]'
+    'a name near none' 'value: value expected' 1:7 'zebra is no operation, function or variable'
+    'print zebra'
+    'a sign of arithmetic' 'value: value expected' 1:7 '- is no operation, function or variable (did you mean sub?)'
+    'print - 5 1'
+    'a function made further on' 'value: value expected' 1:7 'triple is made at -e:2, after this line runs'
+    $'print triple 2\nmake "triple [[n] [return mul 3 :n]]'
+    'a comment' 'value: value expected' 2:3 'there are no comments; this line runs as program'
+    $'print 1\n# zero'
+    'the name of make' 'value: value expected' 1:6 'write "x to name the variable x'
+    'make x 5'
+    'a name made inside a call' 'get: name not found (x)' 3:7 'x is made inside keep (-e:1) and ends with its call; export "x keeps it'
+    $'make "keep [[] [if true [make "x 1] []]]\nkeep\nprint :x'
+    'two operands of a comparison' 'eq: illegal operand type' 1:7 'eq got the number 3 and the word +'
+    'print eq 3 "+'
+    'the operand that is no number' 'number: invalid number' 1:7 "add's second argument is the word done"
+    'print add 1 "done'
+    'the one operand' 'first: word or list expected' 1:7 "first's argument is the number 3"
+    'print first 3'
+    'a condition' 'bool: invalid bool' 1:7 "if's first argument is the word maybe"
+    'print if "maybe [1] [2]'
+    'a long operand, cut' 'number: invalid number' 1:7 "sqrt's argument is the list [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 ..."
+    'print sqrt [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21]'
+)
+for ((k = 0; k < ${#hints[@]}; k += 5)); do
+    program=${hints[k + 4]}
+    at=${hints[k + 2]}
+    mapfile -t programLines <<<"$program"
+    line=${programLines[${at%:*} - 1]}
+    column=${at#*:}
+    token=${line:column-1}
+    token=${token%% *}
+    printf -v expected 'panic: %s\n  at -e:%s: %s\n%*s%s\n  hint: %s\n' "${hints[k + 1]}" "$at" \
+        "$line" $((${#at} + 10 + column - 1)) '' "$(printf '%*s' ${#token} '' | tr ' ' '^')" \
+        "${hints[k + 3]}"
+    check "hint: ${hints[k]}" "$expected" -e "$program"
+done
+
+# an index write on a name bound outside the call
+check 'hint: a name bound outside the call' $'panic: set: name not found (l)
+  at -e:2:14: make "g [[] [make "l[1\\] 5]]
+                           ^^^^
+  hint: l is bound outside this call; make "l :l first to work on a copy, and export "l to keep it
+  in g, called at -e:3:1\n' -e $'make "l [1 2]\nmake "g [[] [make "l[1\\] 5]]\ng'
 
 # warnings: after the run, once per location, and after the panic line and its location
 cat >waits.quill <<'EOF'

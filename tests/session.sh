@@ -183,7 +183,7 @@ typeLine 'again grow [abcdefghij klmnopqrst uvwxyz0123] 16'
 expectEnd 'saves under way' 'quill> again grow [abcdefghij klmnopqrst uvwxyz0123] 16'
 sleep 0.5
 keys C-c
-expectLine 'saves interrupted' '  in again, called at <stdin>:[0-9]+' -E
+expectLine 'saves interrupted' '  in again, called at <stdin>:[0-9]+:[0-9]+( \([0-9]+ times\))?' -E
 expectEnd 'prompt after the saves' 'quill>'
 leftover=$(ls -A | grep '^\.ws\.')
 [[ -z $leftover ]] || fail 'Ctrl-C during saves left a temporary file' "$leftover"
