@@ -118,7 +118,7 @@ check 'a missing file to load' $'panic: load: file error (gone)
   at -e:1:14: make "f [[] [load "gone]]
                            ^^^^
 No such file or directory
-  in f, called at -e:2\n' -e $'make "f [[] [load "gone]]\nf'
+  in f, called at -e:2:1\n' -e $'make "f [[] [load "gone]]\nf'
 check 'a directory to load' $'panic: load: file error (folder)
   at -e:1:1: load "folder
              ^^^^
