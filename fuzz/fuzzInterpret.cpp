@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -61,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } catch (const quill::error &) {
             // a reported error is a good end; its report, with its location, is made as main
             // would make it
+            (void)quill::failureReport(std::current_exception());
+        } catch (const std::bad_alloc &) {
+            // so is memory running out, as a run past the build's budget does
             (void)quill::failureReport(std::current_exception());
         }
         (void)quill::takeWarnings();

@@ -652,6 +652,7 @@ elementRun::elementRun(std::size_t size, std::size_t start)
     : slots(nullptr), capacity(size), lo(start), hi(start) {
     // a list's range is held in 32 bits
     if (size > UINT32_MAX || size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
+    checkRunSize(size * sizeof(value));
     // only the claimed slots hold values
     slots = static_cast<value *>(::operator new(size * sizeof(value)));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <span>
@@ -71,8 +72,21 @@ struct payload : counted {
 
 // Characters shared by the words that are slices of them; as with list elements, the free bytes
 // beyond the claimed ones let one word grow at either end without a copy.
+// Refuses, as memory running out, a run of characters or slots larger than a fuzzing build
+// allows: a fuzzed program that grows a value without end stops early, as a real one does
+// where memory ends.
+inline void checkRunSize([[maybe_unused]] std::size_t bytes) {
+#ifdef QUILL_RUN_BUDGET
+    if (bytes > QUILL_RUN_BUDGET) throw std::bad_alloc();
+#endif
+}
+
 struct byteRun : counted {
-    explicit byteRun(std::size_t size) : bytes(new char[size]), capacity(size) {}
+    explicit byteRun(std::size_t size) : bytes(newBytes(size)), capacity(size) {}
+    static char *newBytes(std::size_t size) {
+        checkRunSize(size);
+        return new char[size];
+    }
     std::unique_ptr<char[]> bytes;
     std::size_t capacity;
     std::size_t lo = 0, hi = 0; // the bytes claimed so far
