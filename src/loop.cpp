@@ -43,7 +43,8 @@ runResult runUntil(machine &m, std::size_t floor) {
             continue;
         }
         // the frame has ended: its top item, converted, is its result
-        if (!f.returned && m.names.size() > f.nameBase) warnWaiting(m, f);
+        if (namesWait(m, f)) [[unlikely]]
+            warnNamesLeft(m, f, m.depth > 1);
         value result = m.items.size() > f.itemBase ? std::move(m.items.back()) : emptyListValue();
         if (result.tp() == valueType::typeUnknown) result = frameResult(f, std::move(result));
         bool returned = f.returned, passesFlag = f.passesFlag;
@@ -67,6 +68,13 @@ void dropEarlierResults(machine &m, const frame &f) {
     if (m.items.size() > f.itemBase && m.names.size() == f.nameBase &&
         m.aside.size() == f.asideBase)
         m.dropItemsTo(f.itemBase);
+}
+
+[[gnu::noinline]] void noteStreamLineStart(machine &m, const frame &f) {
+    m.lineStartDue = false;
+    std::optional<location> where = f.stream->where();
+    if (where) where->offset = f.stream->streamOffset();
+    noteLineStart(m, m.items.size() - 1, std::move(where));
 }
 
 void pushNamed(machine &m, const cell &c) {
@@ -136,6 +144,7 @@ runResult machine::interpret(scanProvider &source, envs &chain) {
     f.stream = &source;
     f.streamed = true;
     f.chain = chain;
+    lineStartDue = false; // a line end that ended the stream of a load starts no line here
     try {
         return runUntil(*this, floor);
     } catch (error &e) {

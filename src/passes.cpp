@@ -11,6 +11,7 @@
 #include "calls.h"
 #include "compile.h"
 #include "ctrl.h"
+#include "evalWarnings.h"
 #include "evaluate.h"
 #include "interp.h"
 #include "loop.h"
@@ -127,6 +128,8 @@ void reduce(machine &m) {
                 const opInfo &op = reserved[row];
                 auto arity = static_cast<std::size_t>(op.arity);
                 if (above < arity) break;
+                if (!m.lineStarts.empty()) [[unlikely]]
+                    warnArgumentFromLaterLine(m, *f, m.names[n], arity);
                 f->passFloor = i;
                 convertAbove(m, *f, i);
                 std::span<value> args(m.items.data() + i + 1, arity);
@@ -160,6 +163,8 @@ void reduce(machine &m) {
             value func = *found; // the call may change the environment that holds it
             std::size_t arity = toParams(func).size();
             if (above < arity) break;
+            if (!m.lineStarts.empty()) [[unlikely]]
+                warnArgumentFromLaterLine(m, *f, m.names[n], arity);
             f->passFloor = i;
             convertAbove(m, *f, i);
             envRef local = bindCall(func, name, std::span<value>(m.items.data() + i + 1, arity));
