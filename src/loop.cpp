@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bind.h"
+#include "callLog.h"
 #include "ctrl.h"
 #include "error.h"
 #include "interp.h"
@@ -47,6 +48,9 @@ runResult runUntil(machine &m, std::size_t floor) {
             warnNamesLeft(m, f, m.depth > 1);
         value result = m.items.size() > f.itemBase ? std::move(m.items.back()) : emptyListValue();
         if (result.tp() == valueType::typeUnknown) result = frameResult(f, std::move(result));
+        // --trace and --profile hear of each function's frame that ends
+        if (loggingCalls()) [[unlikely]]
+            if (!f.passesFlag && !f.streamed) logReturn(result);
         bool returned = f.returned, passesFlag = f.passesFlag;
         m.dropItemsTo(f.itemBase);
         m.names.resize(f.nameBase);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bind.h"
+#include "callLog.h"
 #include "calls.h"
 #include "compile.h"
 #include "ctrl.h"
@@ -167,8 +168,11 @@ void reduce(machine &m) {
                 warnArgumentFromLaterLine(m, *f, m.names[n], arity);
             f->passFloor = i;
             convertAbove(m, *f, i);
-            envRef local = bindCall(func, name, std::span<value>(m.items.data() + i + 1, arity));
+            std::span<value> args(m.items.data() + i + 1, arity);
             bool tail = endsWithTheCall(m, *f, i);
+            if (loggingCalls()) [[unlikely]]
+                logCall(m, *f, i, args, tail);
+            envRef local = bindCall(func, name, args);
             if (startCall(m, i, std::move(func), std::move(local), tail)) continue;
             return;
         }

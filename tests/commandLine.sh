@@ -90,6 +90,32 @@ if [[ $(./direct 2>&1) != direct ]]; then
     echo "FAIL executable script run directly: $(./direct 2>&1)"
 fi
 
+# --trace: each call with its arguments, indented by depth, its result, and tail calls marked;
+# standard output and the status as without it
+fib='make "fib [[n] [if lt :n 2 [return :n] [return add fib sub :n 1 fib sub :n 2]]] print fib 2'
+check '--trace: a small recursion'  0 $'1\n' $'fib 2\n  fib 1\n  fib returned 1\n  fib 0\n  fib returned 0\nfib returned 1\n' '' --trace -e "$fib"
+loop='make "loop [[i acc] [if eq :i 0 [return :acc] [] return loop sub :i 1 add :acc :i]] print loop 2 0'
+check '--trace: tail calls'          0 $'3\n' $'loop 2 0\nloop 1 2 (tail call)\nloop 0 3 (tail call)\nloop returned 3\n' '' --trace -e "$loop"
+check '--trace: a panic after it'    2 '' $'f 1\npanic: div: division by zero (1.000000 / 0.000000)\n  at -e:1:22: make "f [[x] [return div :x 0]] f 1\n                                   ^^^\n  in f, called at -e:1\n' '' --trace -e 'make "f [[x] [return div :x 0]] f 1'
+
+# --profile: the table's counts and names (its times vary); written after a panic too
+profileColumns() { # the calls and names of the functions, then of the sites, each sorted
+    awk '/^ *calls/ { part++; next } part == 1 { print $1, $5 }' err | sort
+    awk '/^ *calls/ { part++; next } part == 2 { print $1, $3, $4 }' err | sort
+}
+printf '%s\n' 'make "fib [[n] [if lt :n 2 [return :n] [return add fib sub :n 1 fib sub :n 2]]]' \
+    'make "twice [[n] [return add fib :n fib :n]]' 'print twice 4' >profiled.quill
+"$quill" --profile profiled.quill >out 2>err
+if [[ $? != 0 || $(cat out) != 6 || $(profileColumns) != $'1 twice\n18 fib\n1 profiled.quill:2:30 fib\n1 profiled.quill:2:37 fib\n1 profiled.quill:3:7 twice\n8 profiled.quill:1:52 fib\n8 profiled.quill:1:65 fib' ]]; then
+    failures=$((failures + 1))
+    printf 'FAIL --profile columns:\n%s\n' "$(cat err)"
+fi
+"$quill" --profile -e 'make "f [[x] [return div :x 0]] f 1' >out 2>err
+if [[ $(head -1 err) != 'panic: div: division by zero (1.000000 / 0.000000)' || $(profileColumns) != $'1 f\n1 -e:1:33 f' ]]; then
+    failures=$((failures + 1))
+    printf 'FAIL --profile after a panic:\n%s\n' "$(cat err)"
+fi
+
 if ((failures > 0)); then
     echo "$failures command-line checks failed"
     exit 1
