@@ -23,6 +23,8 @@ constexpr std::string_view help =
     "Options, recognised only before SCRIPT:\n"
     "  -e TEXT      run TEXT as the program, in place of SCRIPT\n"
     "  -q, --quiet  write no warnings on standard error (errors are still reported)\n"
+    "  --trace      write each call of a function and its result on standard error\n"
+    "  --profile    write a table of the calls of functions and their times at exit\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options: the next argument is SCRIPT even if it starts with -\n"
@@ -51,11 +53,19 @@ commandLine parseCommandLine(int argc, const char *const *argv) {
         command.source = programSource::scriptFile;
         command.script = path;
     };
-    // the quiet option may come before any other; every other argument ends the options
+    // the quiet, trace and profile options may come before any other; every other argument
+    // ends the options
     int i = 1;
-    while (i < argc && isQuietOption(argv[i])) {
-        command.quiet = true;
-        ++i;
+    for (; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (isQuietOption(option))
+            command.quiet = true;
+        else if (option == "--trace")
+            command.trace = true;
+        else if (option == "--profile")
+            command.profile = true;
+        else
+            break;
     }
     if (i == argc) return command;
     std::string_view arg = argv[i];
