@@ -29,6 +29,7 @@ namespace {
 
 std::size_t argumentExtent(const frame &f, std::size_t at) {
     const cell &a = f.code->cells[at];
+    if (a.beginsLine) return 0; // warned of by the passes
     switch (a.kind) {
     case cellKind::item:
     case cellKind::colonName:
@@ -50,7 +51,6 @@ std::size_t argumentExtent(const frame &f, std::size_t at) {
 }
 
 bool callAtOnce(machine &m, frame &f, const cell &c, std::size_t pos) {
-    if (passesOnly) return false;
     // a pass would first give set-aside names back to the passes
     if (f.epochSeen != wakeEpoch()) return false;
     const value *found = findBinding(c.name, f.chain);
@@ -228,6 +228,7 @@ void checkInterruptAt(machine &m, const frame &caller, std::size_t i) {
 
 void clearForTailCall(machine &m, frame &f) {
     m.dropItemsTo(f.itemBase);
+    m.dropLineStarts(f.itemBase);
     if (m.names.size() > f.nameBase) m.names.resize(f.nameBase);
     f.tailCalled = true;
     f.returned = f.inPass = f.morePasses = f.namedResult = false;

@@ -27,6 +27,8 @@ constexpr std::string_view help =
     "               variables, when standard input is a terminal (an error in the script is\n"
     "               reported first); otherwise run standard input after them, as a script\n"
     "  -q, --quiet  write no warnings on standard error (errors are still reported)\n"
+    "  --trace      write each call of a function and its result on standard error\n"
+    "  --profile    write a table of the calls of functions and their times at exit\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options: the next argument is SCRIPT even if it starts with -\n"
@@ -60,7 +62,8 @@ commandLine parseCommandLine(int argc, const char *const *argv) {
         command.source = programSource::scriptFile;
         command.script = path;
     };
-    // -q, -i and -e come in any order and number; any other argument ends the options
+    // -q, -i, -e, --trace and --profile come in any order and number; any other argument ends the
+    // options
     int i = 1;
     for (; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -68,6 +71,10 @@ commandLine parseCommandLine(int argc, const char *const *argv) {
             command.quiet = true;
         } else if (arg == "-i") {
             command.sessionAfter = true;
+        } else if (arg == "--trace") {
+            command.trace = true;
+        } else if (arg == "--profile") {
+            command.profile = true;
         } else if (arg == "-e") {
             if (i + 1 == argc) return usageError("option -e needs the text of a program");
             // the texts are lines of one program

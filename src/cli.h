@@ -19,6 +19,10 @@ struct commandLine {
     bool sessionAfter = false;
     // -q, --quiet: no warning lines on standard error; errors are still reported
     bool quiet = false;
+    // --trace: each call of a user function on standard error as it happens
+    bool trace = false;
+    // --profile: a table of the calls of user functions on standard error at exit
+    bool profile = false;
     std::string problem; // usageError: what is wrong with the command line
 };
 

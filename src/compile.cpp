@@ -39,6 +39,7 @@ std::unique_ptr<const expression> expressionAt(const tokenList &tokens,
     for (int j = 0; j < op.arity; ++j) {
         if (pos >= end) return nullptr;
         const cell &a = cells[pos];
+        if (a.beginsLine) return nullptr; // warned of by the passes
         expression::argument arg;
         arg.at = pos;
         switch (a.kind) {
@@ -145,7 +146,9 @@ class programBuilder {
         using does = instruction::does;
         while (pos < end_ && cells_[pos].kind == cellKind::skip)
             ++pos;
-        if (pos >= end_ || depth > deepestExpression) return false;
+        // an argument that begins a line of its own is warned of by the passes
+        if (pos >= end_ || depth > deepestExpression || (cells_[pos].beginsLine && depth > 0))
+            return false;
         const cell &c = cells_[pos];
         auto at = static_cast<std::uint32_t>(pos);
         switch (c.kind) {
@@ -254,6 +257,7 @@ void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs 
     // the outer brackets are never run
     std::size_t end = cells.empty() ? 0 : cells.size() - 1;
     for (std::size_t k = 1; k < end; ++k) {
+        cells[k].callsAtOnce = cells[k].row == plainName;
         std::size_t next = k;
         if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
             cells[k].expr = std::move(e);
@@ -288,13 +292,30 @@ void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs 
     }
 }
 
+// The tokens of a list that begin a line of the source it was read from.
+void markLineStarts(const tokenList &tokens, std::vector<cell> &cells) {
+    if (!tokens.source || tokens.offsets.size() != cells.size()) return;
+    std::optional<std::uint64_t> previous;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (tokens.offsets[k] == unknownOffset) {
+            previous.reset();
+            continue;
+        }
+        std::optional<std::uint64_t> line = tokens.source->lineNumberAt(tokens.offsets[k]);
+        if (!line) return;
+        cells[k].beginsLine = previous && *line > *previous;
+        previous = line;
+    }
+}
+
 [[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
     auto decoded = std::make_shared<decodedTokens>();
     decoded->tokens = &tokens;
     decoded->cells.reserve(tokens.tokens.size());
     for (const std::string &token : tokens.tokens)
         decoded->cells.push_back(decode(token));
-    if (!passesOnly) planFasterWays(tokens, *decoded, chain);
+    markLineStarts(tokens, decoded->cells);
+    if (!detail::generalPathsOnly) planFasterWays(tokens, *decoded, chain);
     tokens.decoded = std::move(decoded);
 }
 

@@ -22,6 +22,14 @@ inline constexpr bool passesOnly = true;
 inline constexpr bool passesOnly = false;
 #endif
 
+// The same choice made at start-up: --trace and --profile see every call only where each one
+// goes through the passes and has a frame of its own. Lists are decoded once, so it is made
+// before the first one is.
+namespace detail {
+inline bool generalPathsOnly = passesOnly;
+} // namespace detail
+inline void useGeneralPathsOnly() { detail::generalPathsOnly = true; }
+
 // A reserved operation whose arguments all follow it among the tokens of a list, as values,
 // colon tokens, list literals or such operations again. Its passes could do nothing but wait
 // until its last token arrives and then reduce it from the inside out, so the loop evaluates

@@ -15,6 +15,11 @@ value firstLookupOf(std::string_view token) {
     return toValue(rawValue(std::move(quoted)), nullptr);
 }
 
+bool isInfixSign(std::string_view token) {
+    return token.size() == 1 &&
+           std::string_view("+-*/=<>").find(token[0]) != std::string_view::npos;
+}
+
 cell decode(std::string_view token) {
     cell c;
     if (token.empty() || token == "\n") return c;
@@ -39,7 +44,10 @@ cell decode(std::string_view token) {
         c.kind = cellKind::literal;
         return c;
     }
-    if (isBareName(token)) {
+    // An infix sign (print :x * 2) is no operation; as a name the passes set it aside, so that
+    // one left over is warned of with the operation it may have meant. Converted, it fails as
+    // the raw text it is.
+    if (isBareName(token) || isInfixSign(token)) {
         c.kind = cellKind::named;
         int row = reservedRow(token);
         c.row = row >= 0 ? static_cast<std::int16_t>(row) : plainName;

@@ -39,9 +39,14 @@ struct cell {
     // an operation, a name, or a text that fails when converted: an error or a warning may
     // show where it was read
     bool shown = false;
+    // a list's token that begins a line of its source: taken as an argument, it is warned of
+    bool beginsLine = false;
     // colon: one colon before a name with index path, whose element may be read in place;
     // single: that path, when it has one term
     bool indexed = false;
+    // named, plain: the loop may call the function it names at once (callAtOnce); set with the
+    // faster ways of its list, so a list decoded for the general paths alone calls by the passes
+    bool callsAtOnce = false;
     singleIndex single;
     std::int16_t row = notName;        // named: the reserved row, or plainName
     const nameEntry *name = nullptr;   // named, colonName: the name
@@ -65,6 +70,9 @@ struct cell {
 
 // The word the first lookup of a colon token reads: a quote, then the token without its colons.
 [[nodiscard]] value firstLookupOf(std::string_view token);
+
+// + - * / = < >, which other languages write between their operands.
+[[nodiscard]] bool isInfixSign(std::string_view token);
 
 [[nodiscard]] cell decode(std::string_view token);
 

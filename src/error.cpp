@@ -123,16 +123,28 @@ warnings &kept() {
 
 } // namespace
 
-void warn(const std::optional<location> &where, std::string_view text) {
+namespace {
+
+void keepWarning(const std::optional<location> &where, std::string_view text, bool withColumn) {
     warnings &all = kept();
     if (all.silenced) return;
     warningKey key = where ? warningKey{where->source->name(), where->offset, std::string(text)}
                            : warningKey{std::string(), 0, std::string(text)};
     if (!all.given.insert(std::move(key)).second) return;
     all.lines += "warning: ";
-    if (where) all.lines += placeText(*where) + ": ";
+    if (where) all.lines += (withColumn ? placeWithColumn(*where) : placeText(*where)) + ": ";
     all.lines += text;
     all.lines += "\n";
+}
+
+} // namespace
+
+void warn(const std::optional<location> &where, std::string_view text) {
+    keepWarning(where, text, false);
+}
+
+void warnAtToken(const std::optional<location> &where, std::string_view text) {
+    keepWarning(where, text, true);
 }
 
 std::string takeWarnings() { return std::exchange(kept().lines, {}); }

@@ -66,6 +66,8 @@ using messageArg = std::variant<std::string_view, std::int64_t, double>;
 // Warnings wait until the run ends, so that a panic line stays the first line of standard
 // error. Each is kept once per location and text: "warning: PLACE: TEXT".
 void warn(const std::optional<location> &where, std::string_view text);
+// The same, for a warning about one token, whose place then names its column too.
+void warnAtToken(const std::optional<location> &where, std::string_view text);
 // The warning lines kept so far, each with its line end; they are then forgotten, but the
 // locations stay known, so a warning given again stays silent.
 [[nodiscard]] std::string takeWarnings();

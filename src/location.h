@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quill {
 
@@ -43,12 +44,16 @@ class sourceText {
     [[nodiscard]] std::optional<sourceLine> lineAt(textOffset offset) const;
     // Every byte of the source, read again if need be; nothing when they are not all kept.
     [[nodiscard]] std::optional<std::string> wholeText() const;
+    // The number of that line alone, from an index of the line ends made the first time it is
+    // asked for, so that asking for many costs one read of the text.
+    [[nodiscard]] std::optional<std::uint64_t> lineNumberAt(textOffset offset) const;
 
   private:
     std::string name_;
     std::string text_;
     int fd_ = -1;
     bool complete_ = true; // text_ holds every byte from the start of the source
+    mutable std::optional<std::vector<textOffset>> lineEnds_;
 };
 using sourceRef = std::shared_ptr<sourceText>;
 
@@ -62,7 +67,8 @@ struct location {
 
 // "NAME:LINE", as warnings and the calls of an error trace name a place.
 [[nodiscard]] std::string placeText(const location &where);
-// "NAME:LINE:COLUMN", the column in characters from 1, as the calls of an error trace name it.
+// "NAME:LINE:COLUMN", the column in characters from 1, as the calls of an error trace and a
+// warning about one token name a place; placeText's form when the line is not kept.
 [[nodiscard]] std::string placeWithColumn(const location &where);
 // The lines under a panic line: "  at NAME:LINE:COLUMN: " with the line's text, then a caret
 // under the token; the first of them alone when the line is not kept.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bind.h"
+#include "callLog.h"
 #include "ctrl.h"
 #include "error.h"
 #include "interp.h"
@@ -43,9 +44,13 @@ runResult runUntil(machine &m, std::size_t floor) {
             continue;
         }
         // the frame has ended: its top item, converted, is its result
-        if (!f.returned && m.names.size() > f.nameBase) warnWaiting(m, f);
+        if (namesWait(m, f)) [[unlikely]]
+            warnNamesLeft(m, f);
         value result = m.items.size() > f.itemBase ? std::move(m.items.back()) : emptyListValue();
         if (result.tp() == valueType::typeUnknown) result = frameResult(f, std::move(result));
+        // --trace and --profile hear of each function's frame that ends
+        if (loggingCalls()) [[unlikely]]
+            if (!f.passesFlag && !f.streamed) logReturn(result);
         bool returned = f.returned, passesFlag = f.passesFlag;
         m.dropItemsTo(f.itemBase);
         m.names.resize(f.nameBase);
@@ -93,6 +98,13 @@ void answerStatements(machine &m, const frame &f, std::string_view next) {
     if (next == "\n") return;
     int row = reservedRow(next);
     m.answers.wanted = row < 0 || !reserved[static_cast<std::size_t>(row)].is.givesTypedValue;
+}
+
+[[gnu::noinline]] void noteStreamLineStart(machine &m, const frame &f) {
+    m.lineStartDue = false;
+    std::optional<location> where = f.stream->where();
+    if (where) where->offset = f.stream->streamOffset();
+    noteLineStart(m, m.items.size() - 1, std::move(where));
 }
 
 void pushNamed(machine &m, const cell &c) {
@@ -162,6 +174,7 @@ runResult machine::interpret(scanProvider &source, envs &chain) {
     f.stream = &source;
     f.streamed = true;
     f.chain = chain;
+    lineStartDue = false; // a line end that ended the stream of a load starts no line here
     try {
         return runUntil(*this, floor);
     } catch (error &e) {

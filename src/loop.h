@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "calls.h"
+#include "evalWarnings.h"
 #include "evaluate.h"
 #include "machine.h"
 #include "passes.h"
@@ -36,6 +37,14 @@ void dropEarlierResults(machine &m, const frame &f);
 // print or a make; next, unless a line end, starts the next statement.
 [[gnu::noinline]] void answerStatements(machine &m, const frame &f, std::string_view next);
 
+// Whether a named item of f waits, which may take what the frame reads next as an argument.
+inline bool namesWait(const machine &m, const frame &f) {
+    return m.names.size() != f.nameBase || m.aside.size() != f.asideBase;
+}
+
+// The item a stream frame has just pushed begins a line, with a name waiting.
+[[gnu::noinline]] void noteStreamLineStart(machine &m, const frame &f);
+
 // A name is pushed raw and noted for the passes.
 void pushNamed(machine &m, const cell &c);
 
@@ -60,11 +69,18 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
         std::string_view token = source.Text();
         if (&source == m.answers.source) [[unlikely]]
             answerStatements(m, f, token);
-        if (token.empty() || token == "\n") return true;
+        if (token.empty()) return true;
+        if (token == "\n") {
+            // a session asks for the rest of a statement on the next line: no warning there
+            m.lineStartDue = m.lineStartDue || (namesWait(m, f) && !source.readsLines());
+            return true;
+        }
         dropEarlierResults(m, f);
         const cell &c = m.streamCell(token);
         push(m, f, c, token);
         if (c.shown) noteStreamOffset(m, source.streamOffset());
+        if (m.lineStartDue) [[unlikely]]
+            noteStreamLineStart(m, f);
         return true;
     }
     // no named item of f waits: what the checks of every step would find (quiet)
@@ -90,7 +106,11 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
     if (pos >= f.end) return false;
     const cell &c = f.code->cells[pos];
     // with no named item, the results before this token are read by nothing again
-    if (c.kind != cellKind::skip && quiet) m.dropItemsTo(f.itemBase);
+    if (quiet) {
+        if (c.kind != cellKind::skip) m.dropItemsTo(f.itemBase);
+    } else if (c.beginsLine) [[unlikely]] {
+        noteListLineStart(m, f, pos);
+    }
     if (c.expr) {
         f.pos = pos + c.exprExtent;
         if (c.expr->choosesLiteral) return chooseAtOnce(m, f, c, pos, quiet);
@@ -117,7 +137,7 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
         runFrom(m, f, c.prog->steps.data());
         return true;
     }
-    if (c.row == plainName && callAtOnce(m, f, c, pos)) return true;
+    if (c.callsAtOnce && callAtOnce(m, f, c, pos)) return true;
     f.pos = pos + 1;
     // the commonest token pushed here is a name: it goes without push's call
     if (c.kind == cellKind::named)

@@ -110,6 +110,12 @@ struct machine final : session {
             items.pop_back();
     }
 
+    // Lets go of the line starts from position from up, whose items are gone.
+    void dropLineStarts(std::size_t from) {
+        while (!lineStarts.empty() && lineStarts.back().pos >= from)
+            lineStarts.pop_back();
+    }
+
     void dropAside(std::size_t keep) {
         for (std::size_t k = keep; k < aside.size(); ++k)
             unwatch(aside[k].name());
@@ -151,6 +157,16 @@ struct machine final : session {
     std::vector<textOffset> streamOffsets;
     std::vector<namedItem> names; // by position, lowest first
     std::vector<namedItem> aside; // set-aside plain names, by frame, then by position
+    // Items whose first token begins a line while a name of their frame waits, by position, and
+    // where that token was read: an operation or function that takes one as an argument took it
+    // from a later line than its own name. Noted only at a line end with a name waiting, so a
+    // reduction looks at them only when there are any.
+    struct lineStart {
+        std::uint32_t pos = 0;
+        std::optional<location> where;
+    };
+    std::vector<lineStart> lineStarts;
+    bool lineStartDue = false; // a stream frame read a line end with a name waiting
     scanProvider noSource;
     nestedRun nested; // what an operation asks for; startNested empties it
     // reading the tokens of a literal from a stream

@@ -61,9 +61,12 @@ int writeAll(const char *data, std::size_t size) {
 
 // Removes the temporary file of a save under way, before a write that may wait on a slow reader,
 // and writes out the buffer, then ends the process by sig. Async-signal-safe.
+std::atomic<void (*)()> signalReport{nullptr};
+
 [[noreturn]] void flushAndEndBy(int sig) {
     removeUnfinishedSave();
     if (!givenUp) (void)writeAll(buffer, held.load());
+    if (void (*report)() = signalReport.load()) report();
     endBy(sig);
 }
 
@@ -130,6 +133,8 @@ void setUpOutput() {
             ::sigaction(sig, &action, nullptr);
     }
 }
+
+void reportWhenSignalled(void (*report)()) { signalReport.store(report); }
 
 void writeOutput(std::string_view text) {
     std::size_t start = held.load(std::memory_order_relaxed);

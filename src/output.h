@@ -13,6 +13,10 @@ namespace quill {
 // temporary file of a save under way, then ends the process as the signal would.
 void setUpOutput();
 
+// When SIGINT, SIGTERM or SIGHUP ends the process, report writes its lines on standard error
+// after the output is written out. It runs in the signal handler, so it must not allocate.
+void reportWhenSignalled(void (*report)());
+
 // Appends text to standard output, writing it out as the buffering asks.
 void writeOutput(std::string_view text);
 

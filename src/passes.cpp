@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "bind.h"
+#include "callLog.h"
 #include "calls.h"
 #include "compile.h"
 #include "ctrl.h"
+#include "evalWarnings.h"
 #include "evaluate.h"
 #include "hints.h"
 #include "interp.h"
@@ -130,6 +132,8 @@ void reduce(machine &m) {
                 const opInfo &op = reserved[row];
                 auto arity = static_cast<std::size_t>(op.arity);
                 if (above < arity) break;
+                if (!m.lineStarts.empty()) [[unlikely]]
+                    warnArgumentFromLaterLine(m, *f, m.names[n], arity);
                 f->passFloor = i;
                 convertAbove(m, *f, i);
                 std::span<value> args(m.items.data() + i + 1, arity);
@@ -163,10 +167,15 @@ void reduce(machine &m) {
             value func = *found; // the call may change the environment that holds it
             std::size_t arity = toParams(func).size();
             if (above < arity) break;
+            if (!m.lineStarts.empty()) [[unlikely]]
+                warnArgumentFromLaterLine(m, *f, m.names[n], arity);
             f->passFloor = i;
             convertAbove(m, *f, i);
-            envRef local = bindCall(func, name, std::span<value>(m.items.data() + i + 1, arity));
+            std::span<value> args(m.items.data() + i + 1, arity);
             bool tail = endsWithTheCall(m, *f, i);
+            if (loggingCalls()) [[unlikely]]
+                logCall(m, *f, i, args, tail);
+            envRef local = bindCall(func, name, args);
             if (startCall(m, i, std::move(func), std::move(local), tail)) continue;
             return;
         }

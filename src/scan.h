@@ -60,6 +60,7 @@ class streamTokenizer {
     void askUnfinished(std::function<bool()> unfinished) { unfinished_ = std::move(unfinished); }
     // Over a feed: forgets what is held and not yet read, the rest of a line that failed.
     void dropHeld();
+    [[nodiscard]] bool readsFeed() const { return feed_ != nullptr; }
 
   private:
     void readMore();
@@ -119,6 +120,8 @@ class scanProvider {
     // The current token; valid until the next Scan.
     [[nodiscard]] std::string_view Text() const;
     [[nodiscard]] bool isList() const { return kind_ == sourceKind::list; }
+    // A source over lines, which an interactive session types as they are asked for.
+    [[nodiscard]] bool readsLines() const { return scanner_ && scanner_->readsFeed(); }
     // A list source: the position of the token that the next Scan hands out.
     [[nodiscard]] std::size_t position() const { return next_; }
     // Where the current token was read, when that is known.

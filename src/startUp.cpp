@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "callLog.h"
 #include "cli.h"
 #include "env.h"
 #include "error.h"
@@ -151,6 +152,7 @@ int startUp(int argc, char **argv) {
     commandLine command = parseCommandLine(argc, argv);
     if (command.action != commandAction::run) return answerWithoutRunning(command);
     if (command.quiet) silenceWarnings();
+    logCalls(command.trace, command.profile);
     // The script's thread would get an arena of its own, which grows a page at a time by a
     // system call; deep recursion allocates hundreds of megabytes. Only one thread allocates at
     // a time, so the main arena serves, grown in large steps.

@@ -39,7 +39,7 @@ check '-e runs its text'            0 $'3\n'                    ''      'print 9
 check '-e: read takes what follows' 0 $'[b c]\na\n'             ''      ''             -e $'make "x read a print readlist b c\nprint :x'
 check '-e text with no #! skipping' 0 $'1\n'                    ''      ''             -e '#! print 1'
 check '-e ends the options'         0 $'1\n'                    ''      ''             -e 'print 1' --frobnicate
-check '-e twice: lines of one program' 0 $'3\n'                 ''      ''             -e 'make "x add 1' -e '2 print :x'
+check '-e twice: lines of one program' 0 $'3\n' $'warning: -e:1:9: add took its second argument from line 2\n' '' -e 'make "x add 1' -e '2 print :x'
 check '-e twice: read crosses them' 0 $'[b]\n'                  ''      ''             -e 'make "l readlist' -e 'b' -q -e 'print :l'
 check '-e twice: lines counted'     2 $'1\n'  $'panic: first: empty word or list\n  at -e:3:7: print first []\n                   ^^^^^\n' '' -e 'print 1' -e '' -e 'print first []'
 check 'second -e without its text'  2 ''  "quill: option -e needs the text of a program; $usage"$'\n' '' -e 'print 1' -e
@@ -96,6 +96,32 @@ check 'executable script'           0 $'direct\n'               ''      ''      
 if [[ $(./direct 2>&1) != direct ]]; then
     failures=$((failures + 1))
     echo "FAIL executable script run directly: $(./direct 2>&1)"
+fi
+
+# --trace: each call with its arguments, indented by depth, its result, and tail calls marked;
+# standard output and the status as without it
+fib='make "fib [[n] [if lt :n 2 [return :n] [return add fib sub :n 1 fib sub :n 2]]] print fib 2'
+check '--trace: a small recursion'  0 $'1\n' $'fib 2\n  fib 1\n  fib returned 1\n  fib 0\n  fib returned 0\nfib returned 1\n' '' --trace -e "$fib"
+loop='make "loop [[i acc] [if eq :i 0 [return :acc] [] return loop sub :i 1 add :acc :i]] print loop 2 0'
+check '--trace: tail calls'          0 $'3\n' $'loop 2 0\nloop 1 2 (tail call)\nloop 0 3 (tail call)\nloop returned 3\n' '' --trace -e "$loop"
+check '--trace: a panic after it'    2 '' $'f 1\npanic: div: division by zero (1.000000 / 0.000000)\n  at -e:1:22: make "f [[x] [return div :x 0]] f 1\n                                   ^^^\n  in f, called at -e:1:33\n' '' --trace -e 'make "f [[x] [return div :x 0]] f 1'
+
+# --profile: the table's counts and names (its times vary); written after a panic too
+profileColumns() { # the calls and names of the functions, then of the sites, each sorted
+    awk '/^ *calls/ { part++; next } part == 1 { print $1, $5 }' err | sort
+    awk '/^ *calls/ { part++; next } part == 2 { print $1, $3, $4 }' err | sort
+}
+printf '%s\n' 'make "fib [[n] [if lt :n 2 [return :n] [return add fib sub :n 1 fib sub :n 2]]]' \
+    'make "twice [[n] [return add fib :n fib :n]]' 'print twice 4' >profiled.quill
+"$quill" --profile profiled.quill >out 2>err
+if [[ $? != 0 || $(cat out) != 6 || $(profileColumns) != $'1 twice\n18 fib\n1 profiled.quill:2:30 fib\n1 profiled.quill:2:37 fib\n1 profiled.quill:3:7 twice\n8 profiled.quill:1:52 fib\n8 profiled.quill:1:65 fib' ]]; then
+    failures=$((failures + 1))
+    printf 'FAIL --profile columns:\n%s\n' "$(cat err)"
+fi
+"$quill" --profile -e 'make "f [[x] [return div :x 0]] f 1' >out 2>err
+if [[ $(head -1 err) != 'panic: div: division by zero (1.000000 / 0.000000)' || $(profileColumns) != $'1 f\n1 -e:1:33 f' ]]; then
+    failures=$((failures + 1))
+    printf 'FAIL --profile after a panic:\n%s\n' "$(cat err)"
 fi
 
 if ((failures > 0)); then
