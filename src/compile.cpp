@@ -292,19 +292,31 @@ void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs 
     }
 }
 
-// The tokens of a list that begin a line of the source it was read from.
+// The tokens of a list that begin a line of the source it was read from: a line end stands
+// between them and the token before. The source is read once, over the span of the tokens.
 void markLineStarts(const tokenList &tokens, std::vector<cell> &cells) {
     if (!tokens.source || tokens.offsets.size() != cells.size()) return;
-    std::optional<std::uint64_t> previous;
+    textOffset first = unknownOffset, last = 0;
+    for (textOffset offset : tokens.offsets)
+        if (offset != unknownOffset) {
+            first = std::min(first, offset);
+            last = std::max(last, offset);
+        }
+    if (first == unknownOffset) return;
+    std::optional<std::string> span = tokens.source->bytes(first, last);
+    if (!span) return;
+    std::optional<textOffset> previous;
     for (std::size_t k = 0; k < cells.size(); ++k) {
-        if (tokens.offsets[k] == unknownOffset) {
+        textOffset offset = tokens.offsets[k];
+        if (offset == unknownOffset) {
             previous.reset();
             continue;
         }
-        std::optional<std::uint64_t> line = tokens.source->lineNumberAt(tokens.offsets[k]);
-        if (!line) return;
-        cells[k].beginsLine = previous && *line > *previous;
-        previous = line;
+        if (previous && offset > *previous) {
+            std::size_t end = span->find('\n', *previous - first);
+            cells[k].beginsLine = end < offset - first;
+        }
+        previous = offset;
     }
 }
 

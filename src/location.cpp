@@ -174,33 +174,21 @@ std::string placeWithColumn(const location &where) {
            std::to_string(characters(std::string_view(line->text).substr(0, line->column)) + 1);
 }
 
-std::optional<std::uint64_t> sourceText::lineNumberAt(textOffset offset) const {
-    if (!lineEnds_) {
-        std::vector<textOffset> ends;
-        auto note = [&ends](std::string_view piece, textOffset at) {
-            for (std::size_t k = 0; k < piece.size(); ++k)
-                if (piece[k] == '\n') ends.push_back(at + k);
-        };
-        if (complete_) {
-            note(text_, 0);
-        } else if (fd_ >= 0) {
-            char chunk[65536];
-            for (off_t from = 0;;) {
-                ssize_t got = ::pread(fd_, chunk, sizeof chunk, from);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) break;
-                note(std::string_view(chunk, static_cast<std::size_t>(got)),
-                     static_cast<textOffset>(from));
-                from += got;
-            }
-        } else {
-            return std::nullopt;
-        }
-        lineEnds_ = std::move(ends);
+std::optional<std::string> sourceText::bytes(textOffset from, textOffset to) const {
+    if (complete_) {
+        if (from > to || to > text_.size()) return std::nullopt;
+        return text_.substr(from, to - from);
     }
-    return 1 +
-           static_cast<std::uint64_t>(
-               std::lower_bound(lineEnds_->begin(), lineEnds_->end(), offset) - lineEnds_->begin());
+    if (fd_ < 0) return std::nullopt;
+    std::string read(to - from, '\0');
+    for (std::size_t done = 0; done < read.size();) {
+        ssize_t got =
+            ::pread(fd_, read.data() + done, read.size() - done, static_cast<off_t>(from + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
+    return read;
 }
 
 std::string placeText(const location &where) {

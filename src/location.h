@@ -44,16 +44,14 @@ class sourceText {
     [[nodiscard]] std::optional<sourceLine> lineAt(textOffset offset) const;
     // Every byte of the source, read again if need be; nothing when they are not all kept.
     [[nodiscard]] std::optional<std::string> wholeText() const;
-    // The number of that line alone, from an index of the line ends made the first time it is
-    // asked for, so that asking for many costs one read of the text.
-    [[nodiscard]] std::optional<std::uint64_t> lineNumberAt(textOffset offset) const;
+    // The bytes [from, to), read again if need be; nothing when they are not kept.
+    [[nodiscard]] std::optional<std::string> bytes(textOffset from, textOffset to) const;
 
   private:
     std::string name_;
     std::string text_;
     int fd_ = -1;
     bool complete_ = true; // text_ holds every byte from the start of the source
-    mutable std::optional<std::vector<textOffset>> lineEnds_;
 };
 using sourceRef = std::shared_ptr<sourceText>;
 
