@@ -143,6 +143,7 @@ inline constexpr std::string_view boundOutsideHint =
 inline constexpr std::string_view operandsHint = "%s got %s";
 inline constexpr std::string_view onlyOperandHint = "%s's argument is %s";
 inline constexpr std::string_view operandHint = "%s's %s argument is %s";
+inline constexpr std::string_view branchHint = "%s's %s branch is %s, not a list";
 // warnings
 inline constexpr std::string_view indexPathClosesList =
     "%s inside a list: its ] closes the list; an index path there ends in \\] (%s)";

@@ -10,6 +10,7 @@
 
 #include "bind.h"
 #include "io.h"
+#include "opTable.h"
 #include "reservedNames.h"
 
 namespace quill {
@@ -280,6 +281,14 @@ void hintOperands(error &e, std::string_view op, std::span<const value> args) {
     std::optional<argumentTest> test = faultTest(messageOf(e.text));
     if (!test || args.empty()) return;
     e.hinted = true; // the innermost operation's hint is the one
+    // an operation that chooses a list of its arguments by the first needs only that one a list
+    int row = reservedRow(op);
+    if (*test && row >= 0 && reserved[static_cast<std::size_t>(row)].is.choosesList &&
+        args.size() == 3 && args[0].tp() == valueType::typeBool) {
+        bool otherwise = !args[0].b();
+        return addHint(e, fillMessage(msg::branchHint, {op, otherwise ? "else" : "then",
+                                                        shownValue(args[otherwise ? 2 : 1])}));
+    }
     if (*test)
         for (std::size_t k = 0; k < args.size(); ++k)
             if (!(*test)(args[k])) {

@@ -198,6 +198,8 @@ hints=(
     'print first 3'
     'a condition' 'bool: invalid bool' 1:7 "if's first argument is the word maybe"
     'print if "maybe [1] [2]'
+    'a branch that is no list' 'run: list expected' 1:1 "if's else branch is the word next, not a list"
+    'if gt 1 2 [print "yes] "next'
     'a long operand, cut' 'number: invalid number' 1:7 "sqrt's argument is the list [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 ..."
     'print sqrt [1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21]'
 )
