@@ -30,11 +30,6 @@ void noteLineStart(machine &m, std::size_t pos, std::optional<location> where);
 // level, converted there, where a plain name fails with its own error.
 [[gnu::noinline]] void warnNamesLeft(machine &m, const frame &f);
 
-// The names within reach that a mistyped name may have meant, nearest first: operations and
-// names bound in chain whose edit distance from name is at most 2 and less than half its
-// length; for an arithmetic or comparison sign, the operation it stands for. Empty when none.
-[[nodiscard]] std::string suggestionsFor(std::string_view name, const envs &chain);
-
 // The hint for a leftover word read at where when a quoted word stands just before it on its
 // line, as in make "title "Good morning: empty when none does.
 [[nodiscard]] std::string quotedWordHint(const std::optional<location> &where,

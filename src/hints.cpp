@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bind.h"
+#include "decode.h"
 #include "io.h"
 #include "opTable.h"
 #include "reservedNames.h"
+#include "suggest.h"
 
 namespace quill {
 
@@ -163,70 +165,16 @@ std::optional<location> madeLater(const location &where, std::string_view name) 
     return std::nullopt;
 }
 
-// The edit distance of two words, a swap of two neighbours counting one edit.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
-
 // Calls visit with each binding of the chain, innermost environment first.
 template <typename visitor> void forEachBinding(const envs &chain, visitor visit) {
     for (const envRef &env : chain)
         if (env) env->forEach(visit);
 }
 
-// The operation that the arithmetic sign of another language stands for.
-std::string_view operationOfSign(std::string_view word) {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> signs{{
-        {"+", "add"},
-        {"-", "sub"},
-        {"*", "mul"},
-        {"/", "div"},
-        {"=", "eq"},
-        {"<", "lt"},
-        {">", "gt"},
-    }};
-    for (auto [sign, op] : signs)
-        if (word == sign) return op;
-    return {};
-}
-
-// The names nearest to word among the operations and the names bound in the chain, when one
-// is a likely slip: at most two edits, and fewer than half its length.
-std::string nearestNames(std::string_view word, const envs &chain) {
-    if (std::string_view op = operationOfSign(word); !op.empty()) return std::string(op);
-    std::vector<std::string> candidates(reservedNames.begin(), reservedNames.end());
-    forEachBinding(chain, [&](const binding &b) { candidates.push_back(b.name->text); });
-    std::size_t best = 3;
-    std::vector<std::string> nearest;
-    for (const std::string &name : candidates) {
-        std::size_t d = editDistance(word, name);
-        if (d == 0 || 2 * d >= word.size() || d > best) continue;
-        if (d < best) nearest.clear();
-        best = d;
-        if (std::find(nearest.begin(), nearest.end(), name) == nearest.end())
-            nearest.push_back(name);
-    }
-    std::sort(nearest.begin(), nearest.end());
-    if (nearest.size() > 3) nearest.resize(3);
-    return listed(nearest, " or ");
-}
-
 // A word that is no value: what it may have been meant as.
 void hintWord(error &e, const envs &chain, const std::optional<sourceLine> &line) {
     const std::string &word = e.subject;
-    if (!isBareName(word) && operationOfSign(word).empty()) return;
+    if (!isBareName(word) && !isInfixSign(word)) return;
     if (line && takesName(wordBefore(*line, word)))
         return addHint(e, fillMessage(msg::nameArgumentHint, {word, word}));
     if (const value *found = findBinding(word, chain); found && !isFunction(*found))
@@ -234,10 +182,7 @@ void hintWord(error &e, const envs &chain, const std::optional<sourceLine> &line
     if (e.where)
         if (std::optional<location> made = madeLater(*e.where, word))
             return addHint(e, fillMessage(msg::madeLaterHint, {word, placeText(*made)}));
-    std::string hint = fillMessage(msg::notAValueHint, {word});
-    std::string nearest = nearestNames(word, chain);
-    if (!nearest.empty()) hint += fillMessage(msg::didYouMean, {nearest});
-    addHint(e, hint);
+    addHint(e, fillMessage(msg::notAValueHint, {word}) + didYouMean(word, chain));
 }
 
 // The name of a "name not found (NAME)" error of subject (get or set); empty for another one.
