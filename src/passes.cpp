@@ -109,6 +109,22 @@ value callHandler(machine &m, const opInfo &op, std::span<value> args) {
     });
 }
 
+namespace {
+
+// The arity items above the named item n of f become its arguments, converted in order, after a
+// warning of one that began a later line than the name.
+[[gnu::always_inline]] inline std::span<value> takeArguments(machine &m, frame &f, std::size_t n,
+                                                             std::size_t arity) {
+    std::size_t i = m.names[n].pos;
+    if (!m.lineStarts.empty()) [[unlikely]]
+        warnArgumentFromLaterLine(m, f, m.names[n], arity);
+    f.passFloor = i;
+    convertAbove(m, f, i);
+    return {m.items.data() + i + 1, arity};
+}
+
+} // namespace
+
 void reduce(machine &m) {
     for (;;) {
         frame *f = &m.top();
@@ -132,11 +148,7 @@ void reduce(machine &m) {
                 const opInfo &op = reserved[row];
                 auto arity = static_cast<std::size_t>(op.arity);
                 if (above < arity) break;
-                if (!m.lineStarts.empty()) [[unlikely]]
-                    warnArgumentFromLaterLine(m, *f, m.names[n], arity);
-                f->passFloor = i;
-                convertAbove(m, *f, i);
-                std::span<value> args(m.items.data() + i + 1, arity);
+                std::span<value> args = takeArguments(m, *f, n, arity);
                 if (!op.fn) {
                     f->returned = true;
                     replace(m, *f, i, args[0]);
@@ -167,11 +179,7 @@ void reduce(machine &m) {
             value func = *found; // the call may change the environment that holds it
             std::size_t arity = toParams(func).size();
             if (above < arity) break;
-            if (!m.lineStarts.empty()) [[unlikely]]
-                warnArgumentFromLaterLine(m, *f, m.names[n], arity);
-            f->passFloor = i;
-            convertAbove(m, *f, i);
-            std::span<value> args(m.items.data() + i + 1, arity);
+            std::span<value> args = takeArguments(m, *f, n, arity);
             bool tail = endsWithTheCall(m, *f, i);
             if (loggingCalls()) [[unlikely]]
                 logCall(m, *f, i, args, tail);
