@@ -1,6 +1,7 @@
 // Expressions evaluated at once and the statement programs compiled from a list's cells.
 #include "compile.h"
 
+#include <algorithm>
 #include <array>
 
 #include "bind.h"
@@ -107,6 +108,8 @@ class programBuilder {
             steps[steps.size() - 2].tail = true;
         add({.what = instruction::does::end, .at = static_cast<std::uint32_t>(pos)}, pos);
         prog_->returnsPlainCall = returnsPlainCall(steps);
+        if (instruction *read = lastReadOfRebound(steps, pos))
+            read->what = instruction::does::lastRead;
         next = pos;
         return std::move(prog_);
     }
@@ -132,6 +135,62 @@ class programBuilder {
             if (!plain) return false;
         }
         return true;
+    }
+
+    // In make of a plain quoted name, the step of the one colon read of that name in the value,
+    // when the rest of the statement, up to end, can observe the binding in no other way before
+    // the make binds it again: the other tokens are operations that see no bindings, calls of
+    // functions, whose bodies see only their own bindings and those they captured, and leaves
+    // that neither name it nor are list literals, which may capture the environment. Null when
+    // there is none.
+    instruction *lastReadOfRebound(std::vector<instruction> &steps, std::size_t end) const {
+        using does = instruction::does;
+        const instruction &name = steps[1];
+        if (!reserved[static_cast<std::size_t>(steps[0].row)].is.assigns ||
+            name.what != does::leaf || name.c->kind != cellKind::item ||
+            name.c->item.tp() != valueType::typeWord)
+            return nullptr;
+        keepDecodedPath(name.c->item);
+        const nameEntry *target = plainTarget(name.c->item);
+        if (!target) return nullptr;
+        const cell *read = nullptr;
+        for (std::size_t k = name.at + 1; k < end; ++k) {
+            const cell &c = cells_[k];
+            bool unseen = true;
+            switch (c.kind) {
+            case cellKind::skip:
+                break;
+            case cellKind::named:
+                unseen = c.row >= 0 ? reserved[static_cast<std::size_t>(c.row)].is.seesNoBindings
+                                    : c.name != target;
+                break;
+            case cellKind::colonName:
+                if (c.name == target) {
+                    unseen = !read;
+                    read = &c;
+                }
+                break;
+            case cellKind::item:
+                unseen = !namesTarget(c.item, target);
+                break;
+            case cellKind::colon:
+            case cellKind::literal:
+                unseen = false;
+                break;
+            }
+            if (!unseen) return nullptr;
+        }
+        auto isRead = [read](const instruction &s) { return s.what == does::leaf && s.c == read; };
+        auto found = std::find_if(steps.begin(), steps.end(), isRead);
+        return read && found != steps.end() ? &*found : nullptr;
+    }
+
+    // A quoted word that names the variable, with or without an index path.
+    static bool namesTarget(const value &item, const nameEntry *target) {
+        std::string_view word = item.tp() == valueType::typeWord ? item.word() : "";
+        if (!word.starts_with('"')) return false;
+        word.remove_prefix(1);
+        return word.substr(0, word.find('[')) == target->text;
     }
 
     void add(instruction step, std::size_t next) {

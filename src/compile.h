@@ -66,12 +66,13 @@ struct expression {
 // functions, in the same order, so that its items stand where that loop's would.
 struct instruction {
     enum class does : std::uint8_t {
-        open,   // starts an operation, or a call: checks its name and pushes its place
-        leaf,   // pushes a value, a colon lookup or a list literal
-        pure,   // pushes what an expression without calls gives
-        check,  // the innermost open call's name still stands for a function of its arity
-        reduce, // applies the operation opened below its arguments
-        call,   // calls the function opened below its arguments
+        open,     // starts an operation, or a call: checks its name and pushes its place
+        leaf,     // pushes a value, a colon lookup or a list literal
+        lastRead, // a leaf read last before its statement's make binds it again (lastReadOf)
+        pure,     // pushes what an expression without calls gives
+        check,    // the innermost open call's name still stands for a function of its arity
+        reduce,   // applies the operation opened below its arguments
+        call,     // calls the function opened below its arguments
         end,
     };
     does what = does::end;
@@ -82,7 +83,7 @@ struct instruction {
     std::uint32_t at = 0;           // the token it works on: a name, a leaf, an expression's first
     std::uint32_t next = 0;         // the token after all those read up to here
     std::uint32_t arity = 0;        // open of a call, check, reduce, call
-    const cell *c = nullptr;        // open, check, call: the name's cell; leaf: the leaf's
+    const cell *c = nullptr;        // open, check, call: the name's cell; leaves: the leaf's
     const expression *expr = nullptr; // pure
 };
 

@@ -108,6 +108,11 @@ struct environ : counted {
         return spill_ ? findSpilled(name) : nullptr;
     }
     [[nodiscard]] const value *find(std::string_view name) const;
+    // The same, to give the value away, in an environment whose bindings all fit in its slots;
+    // null in one that spills, whose spilled bindings may share their storage with its copies.
+    [[nodiscard]] value *slotValueOf(const nameEntry *name, std::uint8_t &hint) {
+        return spill_ ? nullptr : const_cast<value *>(find(name, hint));
+    }
     void set(const nameEntry *name, value val) {
         // the common case inline: no spilled bindings and a name nothing watches
         if (!spill_ && !name->watches && setInSlots(name, val)) return;

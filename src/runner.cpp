@@ -37,6 +37,9 @@ void runFrom(machine &m, frame &f, const instruction *at) {
             case does::leaf:
                 m.items.push_back(leafOf(here, *s->c, s->at));
                 break;
+            case does::lastRead:
+                m.items.push_back(lastReadOf(here, *s->c, s->at));
+                break;
             case does::pure: {
                 value result = evaluate(m, here, *s->expr);
                 if (result.tp() == valueType::typeUnknown && isBareName(result.word())) {
@@ -65,6 +68,19 @@ void runFrom(machine &m, frame &f, const instruction *at) {
         placeError(e, tokenLocation(f.list(), s->at));
         throw;
     }
+}
+
+[[gnu::noinline]] value lastReadOf(const place &at, const cell &c, std::size_t pos) {
+    // a call's own environment, where the callees cannot look, and none that outlives an error:
+    // not the global one, and not one a loaded file runs in (no global entry)
+    envs &chain = at.chain;
+    bool callsOwn = chain[2] && chain[0].get() != chain[2].get();
+    if (callsOwn)
+        if (value *bound = chain[0]->slotValueOf(c.name, c.slotHint))
+            // only a list changes in place; a function stays, as the hints of an error before
+            // the make look for functions among the bindings
+            if (bound->tp() == valueType::typeList && !isFunction(*bound)) return std::move(*bound);
+    return leafOf(at, c, pos);
 }
 
 bool callable(const frame &f, const instruction &s) {
@@ -220,6 +236,7 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
             if (s->row == plainName) ++held;
             break;
         case does::leaf:
+        case does::lastRead:
         case does::pure:
             ++offset;
             ++held;

@@ -16,6 +16,11 @@ namespace quill {
 // f.pc tells where it goes on, or until it hands over to the passes.
 void runFrom(machine &m, frame &f, const instruction *at);
 
+// The value of the colon leaf c of a lastRead step, read as the loop reads it: moved out of its
+// binding when that is in a slot of a call's own environment, which then keeps an empty value
+// until the statement's make binds it again, so the callee that takes it can change it in place.
+[[gnu::noinline]] value lastReadOf(const place &at, const cell &c, std::size_t pos);
+
 // The name of the call opened at step s stands for a function of the arity it was compiled
 // with, as the passes would find when they look it up there.
 bool callable(const frame &f, const instruction &s);

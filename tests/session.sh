@@ -227,6 +227,24 @@ fi
 endSession
 [[ $(cat again.out) == "$printed" ]] || fail '-i: standard output:' "$(cat again.out)"
 
+# a variable read last in a statement that binds it again, given to a call that fails, is still
+# bound as it was: the session's variables outlive the error, in a list run at the top level as in
+# one that a loaded file runs
+startSession kept
+expectEnd 'kept: first prompt' 'quill>' || exit 1
+typeLine 'make "v [1 2]'
+typeLine 'make "fails [[l] [return add 1 :l]]'
+typeLine 'run [make "v fails :v]'
+expectLine 'kept: the call in a list fails' '  in fails, called at <stdin>:3:14'
+typeLine 'print :v'
+printf 'run [make "v fails :v]\n' >failing
+typeLine 'load "failing'
+expectLine 'kept: the call in a file fails' '  in load of failing, called at <stdin>:5:1'
+typeLine 'print :v'
+expectEnd 'kept: after the errors' $'quill> print :v\nquill>'
+endSession
+[[ $(cat kept.out) == $'[1 2]\n[1 2]' ]] || fail 'kept: standard output:' "$(cat kept.out)"
+
 if ((failures > 0)); then
     echo "$failures session checks failed"
     exit 1
