@@ -145,8 +145,9 @@ class programBuilder {
     // there is none.
     instruction *lastReadOfRebound(std::vector<instruction> &steps, std::size_t end) const {
         using does = instruction::does;
+        if (steps.size() < 2) return nullptr;
         const instruction &name = steps[1];
-        if (!reserved[static_cast<std::size_t>(steps[0].row)].is.assigns ||
+        if (steps[0].row < 0 || !reserved[static_cast<std::size_t>(steps[0].row)].is.assigns ||
             name.what != does::leaf || name.c->kind != cellKind::item ||
             name.c->item.tp() != valueType::typeWord)
             return nullptr;
