@@ -99,7 +99,7 @@ class programBuilder {
     std::shared_ptr<const program> build(std::size_t k, std::size_t &next) {
         std::size_t pos = k;
         bool rebinds = false;
-        if (!piece(pos, 0, rebinds) || !calls_) return nullptr;
+        if (!piece(pos, 0, rebinds) || !(calls_ || words_)) return nullptr;
         const cell &root = cells_[k];
         std::vector<instruction> &steps = prog_->steps;
         // return's argument is the call just before its reduction
@@ -242,16 +242,19 @@ class programBuilder {
         }
         if (c.row >= 0) return operation(pos, depth, rebinds);
         const value *found = findBinding(c.name, chain_);
-        if (!found || !isFunction(*found)) return false;
+        if (!found || !isFunction(*found)) {
+            // an argument, which its operation or call converts; a statement of its own is
+            // left to the passes, which warn of it
+            if (depth == 0) return false;
+            using known = instruction::truth;
+            known truth = !isBool(c.item) ? known::none : toBool(c.item) ? known::yes : known::no;
+            add({.what = does::word, .converted = truth, .at = at, .c = &c}, ++pos);
+            words_ = true;
+            return true;
+        }
         auto arity = static_cast<std::uint32_t>(toParams(*found).size());
         add({.what = does::open, .row = plainName, .at = at, .arity = arity, .c = &c}, ++pos);
-        for (std::uint32_t j = 0; j < arity; ++j) {
-            bool argRebinds = false;
-            if (!piece(pos, depth + 1, argRebinds)) return false;
-            // the passes would look the name up again after such an argument
-            if (argRebinds && j + 1 < arity)
-                add({.what = does::check, .at = at, .arity = arity, .c = &c}, pos);
-        }
+        if (!arguments(pos, depth, arity, rebinds, &c)) return false;
         add({.what = does::call, .at = at, .arity = arity, .c = &c}, pos);
         calls_ = true;
         rebinds = true;
@@ -267,8 +270,8 @@ class programBuilder {
         if (!evaluatesAtOnce(op, false) || (!op.fn && depth > 0)) return false;
         auto at = static_cast<std::uint32_t>(pos);
         add({.what = does::open, .row = c.row, .at = at, .c = &c}, ++pos);
-        for (int j = 0; j < op.arity; ++j)
-            if (!piece(pos, depth + 1, rebinds)) return false;
+        if (!arguments(pos, depth, static_cast<std::uint32_t>(op.arity), rebinds, nullptr))
+            return false;
         rebinds = rebinds || op.is.changesBindings;
         add({.what = does::reduce,
              .fast = op.onNumbers,
@@ -280,12 +283,45 @@ class programBuilder {
         return true;
     }
 
+    // The steps of the arguments of the operation or call opened at pos - 1 (callee: the call's
+    // name cell). A step that may bind a name is followed by checks of what the passes would look
+    // at again after it: the callee's name, before its last argument, and the plain names taken
+    // as arguments so far, which the passes set aside and wake when one may have become a
+    // function.
+    bool arguments(std::size_t &pos, int depth, std::uint32_t arity, bool &rebinds,
+                   const cell *callee) {
+        using does = instruction::does;
+        std::vector<const cell *> words;
+        for (std::uint32_t j = 0; j < arity; ++j) {
+            bool argRebinds = false;
+            if (!piece(pos, depth + 1, argRebinds)) return false;
+            rebinds = rebinds || argRebinds;
+            const instruction &last = prog_->steps.back();
+            if (last.what == does::word) {
+                words.push_back(last.c);
+                continue;
+            }
+            if (!argRebinds) continue;
+            for (const cell *w : words)
+                add({.what = does::stillWord, .at = positionOf(*w), .c = w}, pos);
+            if (callee && j + 1 < arity)
+                add({.what = does::check, .at = positionOf(*callee), .arity = arity, .c = callee},
+                    pos);
+        }
+        return true;
+    }
+
+    std::uint32_t positionOf(const cell &c) const {
+        return static_cast<std::uint32_t>(&c - cells_.data());
+    }
+
     const tokenList &tokens_;
     const std::vector<cell> &cells_;
     std::size_t end_;
     const envs &chain_;
     std::shared_ptr<program> prog_ = std::make_shared<program>();
     bool calls_ = false;
+    bool words_ = false; // a plain name that stands for no function is an argument
 };
 
 // An expression that, as a statement, gives a value with its type: the next statement of a frame

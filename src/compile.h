@@ -66,24 +66,30 @@ struct expression {
 // functions, in the same order, so that its items stand where that loop's would.
 struct instruction {
     enum class does : std::uint8_t {
-        open,     // starts an operation, or a call: checks its name and pushes its place
-        leaf,     // pushes a value, a colon lookup or a list literal
-        lastRead, // a leaf read last before its statement's make binds it again (lastReadOf)
-        pure,     // pushes what an expression without calls gives
-        check,    // the innermost open call's name still stands for a function of its arity
-        reduce,   // applies the operation opened below its arguments
-        call,     // calls the function opened below its arguments
+        open,      // starts an operation, or a call: checks its name and pushes its place
+        leaf,      // pushes a value, a colon lookup or a list literal
+        lastRead,  // a leaf read last before its statement's make binds it again (lastReadOf)
+        pure,      // pushes what an expression without calls gives
+        check,     // the innermost open call's name still stands for a function of its arity
+        word,      // pushes a plain name that stands for no function, as a pass sets it aside
+        stillWord, // such a name, pushed before, still stands for none after a binding step
+        reduce,    // applies the operation opened below its arguments
+        call,      // calls the function opened below its arguments
         end,
     };
     does what = does::end;
-    bool tail = false;              // call: the argument of a return that may end the frame
+    bool tail = false; // call: the argument of a return that may end the frame
+    // word: the truth value its conversion gives, which its step pushes at once, as nothing
+    // reads it before it is converted; none when converting it fails (its error is raised then)
+    enum class truth : std::uint8_t { none, no, yes } converted = truth::none;
     numberOp fast = numberOp::none; // reduce
     std::int16_t row = notName;     // open: the reserved row, or plainName; reduce: the row
     std::uint32_t index = 0;        // the place of this step in its program
     std::uint32_t at = 0;           // the token it works on: a name, a leaf, an expression's first
     std::uint32_t next = 0;         // the token after all those read up to here
     std::uint32_t arity = 0;        // open of a call, check, reduce, call
-    const cell *c = nullptr;        // open, check, call: the name's cell; leaves: the leaf's
+    const cell *c =
+        nullptr; // open, check, call, word, stillWord: the name's cell; leaves: the leaf's
     const expression *expr = nullptr; // pure
 };
 
@@ -91,9 +97,10 @@ struct instruction {
 constexpr std::size_t mostPlainArguments = 8;
 
 // A statement whose operations and calls take their arguments from the tokens after them, as the
-// bindings stood when its list was decoded gave the calls their arities. It runs as a sequence
-// of steps that needs no named items and no passes; a call whose name stands for something else
-// by then hands the state over to the passes (fallBack).
+// bindings stood when its list was decoded gave the calls their arities and told the plain names
+// that stand for no function. It runs as a sequence of steps that needs no named items and no
+// passes; a name that stands for something else by then hands the state over to the passes
+// (fallBack).
 struct program {
     std::vector<instruction> steps;
     // return of a call whose arguments are leaves or arithmetic on them: steps open the return,

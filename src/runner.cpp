@@ -54,6 +54,16 @@ void runFrom(machine &m, frame &f, const instruction *at) {
             case does::check:
                 if (!callable(f, *s)) return fallBack(m, f, s + 1);
                 break;
+            case does::word:
+                if (s->converted == instruction::truth::none)
+                    m.items.push_back(s->c->item);
+                else
+                    m.items.push_back(boolValue(s->converted == instruction::truth::yes));
+                if (namesFunction(f, *s)) return fallBack(m, f, s + 1);
+                break;
+            case does::stillWord:
+                if (namesFunction(f, *s)) return fallBack(m, f, s + 1);
+                break;
             case does::reduce:
                 if (!reduceStep(m, f, *s)) return;
                 break;
@@ -86,6 +96,11 @@ void runFrom(machine &m, frame &f, const instruction *at) {
 bool callable(const frame &f, const instruction &s) {
     const value *found = findBinding(s.c->name, f.chain);
     return found && isFunction(*found) && toParams(*found).size() == s.arity;
+}
+
+bool namesFunction(const frame &f, const instruction &s) {
+    const value *found = findBinding(s.c->name, f.chain);
+    return found && isFunction(*found);
 }
 
 bool reduceStep(machine &m, frame &f, const instruction &s) {
@@ -222,6 +237,7 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
 
 [[gnu::noinline]] void fallBack(machine &m, frame &f, const instruction *done) {
     using does = instruction::does;
+    // an operation or call waiting for its arguments, or a plain name taken as one
     struct opened {
         const instruction *step;
         std::size_t offset; // above where the program's items begin, as the passes have them
@@ -235,6 +251,9 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
             waiting.push_back({s, offset++, held});
             if (s->row == plainName) ++held;
             break;
+        case does::word:
+            waiting.push_back({s, offset++, held++});
+            break;
         case does::leaf:
         case does::lastRead:
         case does::pure:
@@ -243,11 +262,15 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
             break;
         case does::reduce:
         case does::call:
+            // the plain names above the operation or call were its arguments
+            while (waiting.back().step->what == does::word)
+                waiting.pop_back();
             offset = waiting.back().offset + 1;
             held = waiting.back().held + 1;
             waiting.pop_back();
             break;
         case does::check:
+        case does::stillWord:
         case does::end:
             break;
         }
@@ -255,6 +278,13 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
     std::size_t base = m.items.size() - held;
     for (const opened &o : waiting) {
         std::size_t at = base + o.offset;
+        // a plain name's item is in its place; the passes set it aside, or call it if it has
+        // become a function
+        if (o.step->what == does::word) {
+            m.items[at] = o.step->c->item;
+            m.names.push_back({static_cast<std::uint32_t>(at), plainName, o.step->c->name});
+            continue;
+        }
         // the operations below it have taken their places, so a call's is here now
         if (o.step->row == plainName)
             m.items[at] = o.step->c->item;

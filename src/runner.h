@@ -25,6 +25,9 @@ void runFrom(machine &m, frame &f, const instruction *at);
 // with, as the passes would find when they look it up there.
 bool callable(const frame &f, const instruction &s);
 
+// The plain name of step s stands for a function, of any arity, and so is no word to convert.
+bool namesFunction(const frame &f, const instruction &s);
+
 // Applies the operation of step s as a pass would; false when the program has handed over.
 bool reduceStep(machine &m, frame &f, const instruction &s);
 
