@@ -573,9 +573,18 @@ singleIndex singleIndexOf(const value &word) {
     return {};
 }
 
+namespace {
+
+// A value whose slot in a list nests nothing and keeps its place in the list's text: a number,
+// or a boolean, which the list holds as its word.
+bool isNumberOrBool(const value &val) {
+    return val.tp() == valueType::typeNumber || val.tp() == valueType::typeBool;
+}
+
+} // namespace
+
 bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
-    if (!index.list || index.reserved || index.term == index.list ||
-        val.tp() != valueType::typeNumber)
+    if (!index.list || index.reserved || index.term == index.list || !isNumberOrBool(val))
         return false;
     environ &current = *chain[0];
     const value *old = current.find(index.list, index.listHint);
@@ -588,18 +597,17 @@ bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) 
     const listPayload *list = old->listPart();
     if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
     if (!current.moveToEnd(index.list, old)) return false;
-    list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
+    list->run->slots[list->from + static_cast<std::size_t>(k)] = elementOf(val);
     return true;
 }
 
 namespace {
 
-// What assignThrough does with a number put into a list bound in entry 0 through one index term
-// that is not the name itself, with the checks it makes first. Nothing (a value of no type) when
-// any other case, or a failed check, leaves the assignment to it.
+// What assignThrough does with a number or boolean put into a list bound in entry 0 through one
+// index term that is not the name itself, with the checks it makes first. Nothing (a value of no
+// type) when any other case, or a failed check, leaves the assignment to it.
 value numberPutInPlace(const namePath &path, const value &val, const envs &chain) {
-    if (path.reserved || path.groups.size() != 1 || path.groups[0].range ||
-        val.tp() != valueType::typeNumber)
+    if (path.reserved || path.groups.size() != 1 || path.groups[0].range || !isNumberOrBool(val))
         return {};
     const pathTerm &term = path.groups[0].left;
     environ &current = *chain[0];
@@ -611,14 +619,15 @@ value numberPutInPlace(const namePath &path, const value &val, const envs &chain
     value *bound = current.moveToEnd(path.name);
     if (!bound) return {};
     // held by nothing but its binding, and with nothing worked out from its elements yet, the
-    // list takes the number in its slot, which changes neither its shape nor how it nests
+    // list takes the number's or boolean's slot, which changes neither its shape nor how it
+    // nests
     const listPayload *list = bound->listPart();
     if (list->refs == 1 && list->run->refs == 1 && !list->extras) {
-        list->run->slots[list->from + static_cast<std::size_t>(k)] = val;
+        list->run->slots[list->from + static_cast<std::size_t>(k)] = elementOf(val);
         return *bound;
     }
     std::array<std::size_t, 1> position{static_cast<std::size_t>(k)};
-    return replacedWhereBound(current, path.name, *bound, position, val, chain);
+    return replacedWhereBound(current, path.name, *bound, position, elementOf(val), chain);
 }
 
 } // namespace

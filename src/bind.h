@@ -106,10 +106,10 @@ struct singleIndex {
     bool asItIs = element.tp() == valueType::typeNumber || element.tp() == valueType::typeWord;
     return asItIs ? &element : nullptr;
 }
-// What assignAtOnce of a word of the index does with a number when the list is bound in the first
-// environment, nothing else holds it, and it has worked nothing out from its elements: the number
-// goes into its slot and the binding becomes the last one made. False, with nothing changed, in
-// every other case.
+// What assignAtOnce of a word of the index does with a number or a boolean when the list is bound
+// in the first environment, nothing else holds it, and it has worked nothing out from its
+// elements: the value goes into its slot and the binding becomes the last one made. False, with
+// nothing changed, in every other case.
 bool putNumberAt(const singleIndex &index, const value &val, const envs &chain);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
