@@ -14,24 +14,8 @@
 
 namespace quill {
 
-// How many tokens the argument at position at of a list frame spans when it can be evaluated
-// at once without changing what any name stands for; 0 when it cannot.
-std::size_t argumentExtent(const frame &f, std::size_t at);
-
-inline constexpr std::size_t mostArgumentsAtOnce = 8;
-
-// The plain name at position pos of a list frame stands for a function whose arguments all
-// follow it and cannot change what a name stands for. The passes would do nothing but wait
-// for its last argument and then call it, so the loop evaluates the arguments, converts
-// them in order, and calls it at once.
-bool callAtOnce(machine &m, frame &f, const cell &c, std::size_t pos);
-
-// Converts argument j of the call at position pos of a list frame; an error is placed at
-// the argument's first token.
-[[gnu::noinline]] value convertCallArgument(const frame &f, std::size_t pos, std::size_t j,
-                                            value arg);
-
-// The same for the expression at position pos, where an error starting the run is placed.
+// An expression at position pos of f has asked for a nested run: it starts as startFromStep
+// starts it, and an error starting it is placed at pos.
 void startFromStepAt(machine &m, frame &f, std::size_t pos);
 
 // An expression's run or if has asked for a nested run: as when the passes reduce it, its

@@ -353,7 +353,6 @@ void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs 
     // the outer brackets are never run
     std::size_t end = cells.empty() ? 0 : cells.size() - 1;
     for (std::size_t k = 1; k < end; ++k) {
-        cells[k].callsAtOnce = cells[k].row == plainName;
         std::size_t next = k;
         if (auto e = expressionAt(tokens, cells, k, end, next, 0)) {
             cells[k].expr = std::move(e);
@@ -369,6 +368,8 @@ void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs 
         if (auto p = programBuilder(tokens, cells, end, chain).build(k, next)) {
             cells[k].prog = std::move(p);
             cells[k].progExtent = next - k;
+        } else {
+            cells[k].buildDue = cells[k].row == plainName;
         }
     }
     using shape = decodedTokens::shape;
@@ -432,6 +433,16 @@ void markLineStarts(const tokenList &tokens, std::vector<cell> &cells) {
 const decodedTokens &decodedOf(const tokenList &tokens, const envs &chain) {
     if (!tokens.decoded) decodeAll(tokens, chain);
     return *tokens.decoded;
+}
+
+void rebuildProgram(const decodedTokens &code, std::size_t k, const envs &chain) {
+    const cell &c = code.cells[k];
+    ++c.rebuilds;
+    if (c.prog) code.retired.push_back(std::move(c.prog));
+    std::size_t next = k;
+    c.prog = programBuilder(*code.tokens, code.cells, code.cells.size() - 1, chain).build(k, next);
+    c.progExtent = next - k;
+    c.buildDue = !c.prog && c.row == plainName && c.rebuilds < mostRebuilds;
 }
 
 } // namespace quill

@@ -113,4 +113,11 @@ struct program {
 // names stand for there give the arities its programs are compiled with.
 const decodedTokens &decodedOf(const tokenList &tokens, const envs &chain);
 
+// How often the program of a cell is built again before its statement is left to the passes.
+constexpr std::uint8_t mostRebuilds = 8;
+
+// Builds the program of the statement at position k of code again, as the names stand in chain
+// now; the old one stays alive for the frames that run it.
+void rebuildProgram(const decodedTokens &code, std::size_t k, const envs &chain);
+
 } // namespace quill

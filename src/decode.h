@@ -44,9 +44,6 @@ struct cell {
     // colon: one colon before a name with index path, whose element may be read in place;
     // single: that path, when it has one term
     bool indexed = false;
-    // named, plain: the loop may call the function it names at once (callAtOnce); set with the
-    // faster ways of its list, so a list decoded for the general paths alone calls by the passes
-    bool callsAtOnce = false;
     singleIndex single;
     std::int16_t row = notName;        // named: the reserved row, or plainName
     const nameEntry *name = nullptr;   // named, colonName: the name
@@ -64,8 +61,14 @@ struct cell {
     bool valueLetGo = false;
     // named: the statement that starts here, when it calls functions, as a program, and how many
     // tokens it spans
-    std::shared_ptr<const program> prog;
-    std::size_t progExtent = 0;
+    mutable std::shared_ptr<const program> prog;
+    mutable std::size_t progExtent = 0;
+    // named: the program is to be built again where the loop reaches it next, as one was built
+    // on names that have come to stand for something else, or none was built on a plain name
+    // that may stand for a function by then; a few times at most. Set with the faster ways of
+    // its list, so a list decoded for the general paths alone is run by the passes.
+    mutable bool buildDue = false;
+    mutable std::uint8_t rebuilds = 0;
 };
 
 // The word the first lookup of a colon token reads: a quote, then the token without its colons.
@@ -80,6 +83,8 @@ struct cell {
 struct decodedTokens {
     const tokenList *tokens = nullptr; // the list's, which own them
     std::vector<cell> cells;
+    // programs built again: a frame may still be running one of them
+    mutable std::vector<std::shared_ptr<const program>> retired;
     // A list that is empty, one value or one expression can do nothing but what evaluating
     // that does, so it runs in place, without a frame of its own.
     enum class shape : std::uint8_t {

@@ -107,6 +107,14 @@ void answerStatements(machine &m, const frame &f, std::string_view next) {
     noteLineStart(m, m.items.size() - 1, std::move(where));
 }
 
+void buildAgain(const frame &f, const cell &c, std::size_t pos) {
+    if (!c.prog) {
+        const value *found = findBinding(c.name, f.chain);
+        if (!found || !isFunction(*found)) return;
+    }
+    rebuildProgram(*f.code, pos, f.chain);
+}
+
 void pushNamed(machine &m, const cell &c) {
     m.names.push_back({static_cast<std::uint32_t>(m.items.size()), c.row, c.name});
     m.items.push_back(c.item);

@@ -45,6 +45,10 @@ inline bool namesWait(const machine &m, const frame &f) {
 // The item a stream frame has just pushed begins a line, with a name waiting.
 [[gnu::noinline]] void noteStreamLineStart(machine &m, const frame &f);
 
+// The statement at position pos of a list frame is due to be built again: at once when it has
+// a program, else when the plain name it starts with stands for a function now.
+[[gnu::noinline]] void buildAgain(const frame &f, const cell &c, std::size_t pos);
+
 // A name is pushed raw and noted for the passes.
 void pushNamed(machine &m, const cell &c);
 
@@ -131,13 +135,14 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
         replace(m, f, m.items.size() - 1, std::move(result));
         return true;
     }
+    if (c.buildDue) [[unlikely]]
+        buildAgain(f, c, pos);
     if (c.prog) {
         f.pos = static_cast<std::uint32_t>(pos + c.progExtent);
         if (c.prog->returnsPlainCall && callAgainAtOnce(m, f, *c.prog)) return true;
         runFrom(m, f, c.prog->steps.data());
         return true;
     }
-    if (c.callsAtOnce && callAtOnce(m, f, c, pos)) return true;
     f.pos = pos + 1;
     // the commonest token pushed here is a name: it goes without push's call
     if (c.kind == cellKind::named)

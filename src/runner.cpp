@@ -32,7 +32,7 @@ void runFrom(machine &m, frame &f, const instruction *at) {
                 // passes would have its raw name, marks the call site while it runs
                 if (s->row != plainName) break;
                 m.items.emplace_back();
-                if (!callable(f, *s)) return fallBack(m, f, s + 1);
+                if (!callable(f, *s)) return handOverChanged(m, f, s + 1);
                 break;
             case does::leaf:
                 m.items.push_back(leafOf(here, *s->c, s->at));
@@ -52,17 +52,17 @@ void runFrom(machine &m, frame &f, const instruction *at) {
                 break;
             }
             case does::check:
-                if (!callable(f, *s)) return fallBack(m, f, s + 1);
+                if (!callable(f, *s)) return handOverChanged(m, f, s + 1);
                 break;
             case does::word:
                 if (s->converted == instruction::truth::none)
                     m.items.push_back(s->c->item);
                 else
                     m.items.push_back(boolValue(s->converted == instruction::truth::yes));
-                if (namesFunction(f, *s)) return fallBack(m, f, s + 1);
+                if (namesFunction(f, *s)) return handOverChanged(m, f, s + 1);
                 break;
             case does::stillWord:
-                if (namesFunction(f, *s)) return fallBack(m, f, s + 1);
+                if (namesFunction(f, *s)) return handOverChanged(m, f, s + 1);
                 break;
             case does::reduce:
                 if (!reduceStep(m, f, *s)) return;
@@ -143,7 +143,7 @@ bool callStep(machine &m, frame &f, const instruction &s) {
     std::size_t i = m.items.size() - 1 - s.arity;
     const value *found = findBinding(s.c->name, f.chain);
     if (!found || !isFunction(*found) || toParams(*found).size() != s.arity) {
-        fallBack(m, f, &s);
+        handOverChanged(m, f, &s);
         return false;
     }
     value func = *found; // the call may change the environment that holds it
@@ -233,6 +233,12 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
     f.pos = 1;
     f.pc = nullptr;
     return true;
+}
+
+[[gnu::noinline]] void handOverChanged(machine &m, frame &f, const instruction *done) {
+    const cell &root = f.code->cells[(done - done->index)->at];
+    root.buildDue = root.rebuilds < mostRebuilds;
+    fallBack(m, f, done);
 }
 
 [[gnu::noinline]] void fallBack(machine &m, frame &f, const instruction *done) {

@@ -51,4 +51,8 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog);
 // tokens read so far.
 [[gnu::noinline]] void fallBack(machine &m, frame &f, const instruction *done);
 
+// The same, when a name stands for something other than what the program was built on: the
+// program is built again where the loop reaches its statement next.
+[[gnu::noinline]] void handOverChanged(machine &m, frame &f, const instruction *done);
+
 } // namespace quill
