@@ -581,6 +581,11 @@ bool isNumberOrBool(const value &val) {
     return val.tp() == valueType::typeNumber || val.tp() == valueType::typeBool;
 }
 
+// The slot of such a value; a number is its own, the commonest case.
+value slotOfNumberOrBool(const value &val) {
+    return val.tp() == valueType::typeNumber ? val : elementOf(val);
+}
+
 } // namespace
 
 bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
@@ -597,7 +602,7 @@ bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) 
     const listPayload *list = old->listPart();
     if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
     if (!current.moveToEnd(index.list, old)) return false;
-    list->run->slots[list->from + static_cast<std::size_t>(k)] = elementOf(val);
+    list->run->slots[list->from + static_cast<std::size_t>(k)] = slotOfNumberOrBool(val);
     return true;
 }
 
@@ -623,11 +628,11 @@ value numberPutInPlace(const namePath &path, const value &val, const envs &chain
     // nests
     const listPayload *list = bound->listPart();
     if (list->refs == 1 && list->run->refs == 1 && !list->extras) {
-        list->run->slots[list->from + static_cast<std::size_t>(k)] = elementOf(val);
+        list->run->slots[list->from + static_cast<std::size_t>(k)] = slotOfNumberOrBool(val);
         return *bound;
     }
     std::array<std::size_t, 1> position{static_cast<std::size_t>(k)};
-    return replacedWhereBound(current, path.name, *bound, position, elementOf(val), chain);
+    return replacedWhereBound(current, path.name, *bound, position, slotOfNumberOrBool(val), chain);
 }
 
 } // namespace
