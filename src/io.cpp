@@ -64,6 +64,7 @@ value opRead(const opContext &ctx) {
 
 value opReadList(const opContext &ctx) {
     std::vector<std::string> elements;
+    elements.reserve(8); // a line of a few words, without growing
     bool firstToken = true;
     while (ctx.source.Scan()) {
         std::string_view token = ctx.source.Text();
@@ -76,6 +77,11 @@ value opReadList(const opContext &ctx) {
             break;
         }
         firstToken = false;
+        // each token is the text of a quoted word: only a bracket at either end needs escaping
+        if (!token.empty() && token.front() != '[' && token.back() != ']') {
+            elements.emplace_back(token);
+            continue;
+        }
         std::string quoted = "\"";
         quoted += token;
         elements.emplace_back(parseWord(quoted).word().substr(1));
