@@ -124,9 +124,10 @@ struct machine final : session {
 
     // Frames live in blocks, which grow without moving the frames in use.
     static constexpr std::size_t framesPerBlock = 4096;
-    // out of the way of pushFrame, which runs for every call
+    // Out of the way of pushFrame, which runs for every call. Each frame is made by its own
+    // initializers only, without zeroing the whole block first.
     [[gnu::noinline]] void addFrameBlock() {
-        frames.push_back(std::make_unique<frame[]>(framesPerBlock));
+        frames.push_back(std::make_unique_for_overwrite<frame[]>(framesPerBlock));
     }
     frame &frameAt(std::size_t k) { return frames[k / framesPerBlock][k % framesPerBlock]; }
     const frame &frameAt(std::size_t k) const {
