@@ -319,6 +319,12 @@ std::string formatNumber(double num) {
     if (std::isnan(num)) return "NaN";
     if (std::isinf(num)) return num > 0 ? "+Inf" : "-Inf";
     if (num == 0) return std::signbit(num) ? "-0" : "0";
+    // an integer below a million is written in full, and its shortest digits are its own
+    if (std::fabs(num) < 1e6 && num == std::trunc(num)) {
+        char buf[8];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int32_t>(num));
+        return std::string(buf, end);
+    }
 
     // Shortest round-trip digits, as d.ddde±x; the layout around them is ours.
     char buf[64];
