@@ -536,7 +536,7 @@ namespace {
         auto *mine = const_cast<textPayload *>(text);
         mine->traits = 0;
         mine->text.clear();
-        mine->path.reset();
+        mine->path = nullptr;
         mine->run = std::move(run);
         mine->from = from;
         mine->to = to;

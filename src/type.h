@@ -92,11 +92,8 @@ struct byteRun : counted {
 };
 void dropRef(byteRun *run);
 
-// A name with index path as lookup and assignment decode it; freed where it is defined.
+// A name with index path as lookup and assignment decode it, kept by its text (bind.cpp).
 struct namePath;
-struct namePathDeleter {
-    void operator()(const namePath *path) const;
-};
 
 // What the text of a text payload reads as: a word's characters, or the whole of another text.
 // The bits are worked out together the first time one is asked for, as words are tested and
@@ -116,8 +113,8 @@ struct textPayload final : payload {
     mutable std::string text;
     ref<byteRun> run;
     std::size_t from = 0, to = 0;
-    // the text decoded as a name with index path, kept once a lookup or assignment has read it
-    mutable std::unique_ptr<const namePath, namePathDeleter> path;
+    // the text decoded as a name with index path, noted once a lookup or assignment has read it
+    mutable const namePath *path = nullptr;
 };
 // a slice is made at every level of a first/butfirst recursion
 static_assert(sizeof(textPayload) <= 72);
