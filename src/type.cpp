@@ -620,10 +620,26 @@ value grownInCopy(value word, std::string_view more, listEnd side) {
     return wordOver(std::move(word), std::move(run), from, to, valueType::typeWord);
 }
 
+// A word of a few characters keeps its text inside its payload, where the string has room for
+// them without an allocation of its own: building it costs no run.
+const std::size_t shortWordChars = std::string().capacity() - 1; // the quote takes one
+
+value shortWordOf(std::string_view front, std::string_view back) {
+    std::string text;
+    text.reserve(1 + front.size() + back.size());
+    text += '"';
+    text += front;
+    text += back;
+    return wordValue(std::move(text));
+}
+
 } // namespace
 
 value grownWord(value word, std::string_view more, listEnd side) {
     if (growsInRun(word, more.size(), side)) return grownInRun(std::move(word), more, side);
+    std::string_view chars = wordChars(word);
+    if (chars.size() + more.size() <= shortWordChars)
+        return side == listEnd::back ? shortWordOf(chars, more) : shortWordOf(more, chars);
     return grownInCopy(std::move(word), more, side);
 }
 
@@ -637,6 +653,8 @@ value joinedWords(value front, value back) {
         return grownInRun(std::move(front), backChars, listEnd::back);
     if (growsInRun(back, frontChars.size(), listEnd::front))
         return grownInRun(std::move(back), frontChars, listEnd::front);
+    if (frontChars.size() + backChars.size() <= shortWordChars)
+        return shortWordOf(frontChars, backChars);
     if (backChars.size() > frontChars.size())
         return grownInCopy(std::move(back), frontChars, listEnd::front);
     return grownInCopy(std::move(front), backChars, listEnd::back);
