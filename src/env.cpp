@@ -349,11 +349,10 @@ void environ::clear() {
     empty();
 }
 
-envRef environ::copy() const {
+envRef environ::copy() {
     if (isLong()) {
         // the copy shares every node of the map until one side changes
-        if (spill_->is == spilledBindings::form::table)
-            const_cast<environ *>(this)->moveTableToMap();
+        if (spill_->is == spilledBindings::form::table) moveTableToMap();
         envRef copied = newEnvironment(0);
         spilledBindings &all = copied->spill();
         all.map = spill_->map;

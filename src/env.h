@@ -62,8 +62,8 @@ struct spilledBindings {
     std::vector<binding> rest;
     std::unordered_map<const nameEntry *, placedValue, nameHash> table;
     persistentMap<const nameEntry *, placedValue, nameHash> map;
-    std::uint64_t nextPlace = 0;     // the place of the next new binding in table or map
-    std::size_t changesInMap = 0;    // the changes made to map since it was made
+    std::uint64_t nextPlace = 0;  // the place of the next new binding in table or map
+    std::size_t changesInMap = 0; // the changes made to map since it was made
     form is = form::listed;
 };
 // Lets go of spilled bindings: they are emptied and kept for the next environment that spills,
@@ -183,8 +183,9 @@ struct environ : counted {
             visit(b);
     }
     // A copy of every binding, as a function value captures it, with room for them inside it.
-    // A long environment's copy shares its map, so this costs the same at any size.
-    [[nodiscard]] envRef copy() const;
+    // A long environment's copy shares its map, so this costs the same at any size; the first
+    // copy of one that keeps a table moves its bindings to the map.
+    [[nodiscard]] envRef copy();
 
   private:
     // Past this many bindings an environment moves them from its list to its map.
