@@ -51,10 +51,13 @@ value compare(const opContext &ctx, std::string_view format, numberTest byNumber
 // integer remainder costs a fraction of what fmod does; a zero keeps the sign of a.
 double remainderOf(double a, double b) {
     constexpr double exact = 9007199254740992.0; // 2^53
-    if (std::fabs(a) <= exact && std::fabs(b) <= exact && a == std::trunc(a) &&
-        b == std::trunc(b)) {
-        auto r = static_cast<double>(static_cast<std::int64_t>(a) % static_cast<std::int64_t>(b));
-        return r == 0 ? std::copysign(0.0, a) : r;
+    if (std::fabs(a) <= exact && std::fabs(b) <= exact) {
+        // within the range the conversion drops the fraction, which only an integer survives
+        auto ia = static_cast<std::int64_t>(a), ib = static_cast<std::int64_t>(b);
+        if (static_cast<double>(ia) == a && static_cast<double>(ib) == b) {
+            auto r = static_cast<double>(ia % ib);
+            return r == 0 ? std::copysign(0.0, a) : r;
+        }
     }
     return std::fmod(a, b);
 }
