@@ -625,12 +625,16 @@ value grownInCopy(value word, std::string_view more, listEnd side) {
 const std::size_t shortWordChars = std::string().capacity() - 1; // the quote takes one
 
 value shortWordOf(std::string_view front, std::string_view back) {
-    std::string text;
-    text.reserve(1 + front.size() + back.size());
-    text += '"';
-    text += front;
-    text += back;
-    return wordValue(std::move(text));
+    // laid out by hand and copied into the payload once: this is every short word's cost
+    std::array<char, 16> text;
+    char *end = text.data();
+    *end++ = '"';
+    for (char c : front)
+        *end++ = c;
+    for (char c : back)
+        *end++ = c;
+    auto *word = new textPayload(std::string(text.data(), end));
+    return value::ofPayload(valueType::typeWord, word);
 }
 
 } // namespace
