@@ -242,20 +242,38 @@ struct charsHash {
 // The decoded names with index paths, by the characters of their word text after the quote. A
 // word built anew with a text decoded before, as word builds a name at every lookup through a
 // computed name, finds its decoded form here. Kept for the whole run, as interned names are.
-std::unordered_map<std::string, namePath, charsHash, std::equal_to<>> &decodedPaths() {
+using decodedPathTable = std::unordered_map<std::string, namePath, charsHash, std::equal_to<>>;
+decodedPathTable &decodedPaths() {
     // never destroyed: a payload may point into it while the process exits
-    static auto *paths = new std::unordered_map<std::string, namePath, charsHash, std::equal_to<>>;
+    static auto *paths = new decodedPathTable;
     return *paths;
+}
+
+// The entry of the table for a word text given by its characters after the quote, decoded now if
+// it is not there yet; null when the text is no name with index path. Out of line, so that
+// pathOfChars stays small.
+[[gnu::noinline]] const decodedPathTable::value_type *decodedEntryOf(std::string_view chars) {
+    auto &paths = decodedPaths();
+    auto found = paths.find(chars);
+    if (found != paths.end()) return &*found;
+    std::string wordText = '"' + std::string(chars);
+    if (!isNameWithIndexText(wordText)) return nullptr;
+    return &*paths.emplace(std::string(chars), decodedPath(wordText)).first;
 }
 
 // The decoded form of a word text given by its characters after the quote, or null when the
 // text is no name with index path.
 const namePath *pathOfChars(std::string_view chars) {
-    auto &paths = decodedPaths();
-    if (auto found = paths.find(chars); found != paths.end()) return &found->second;
-    std::string wordText = '"' + std::string(chars);
-    if (!isNameWithIndexText(wordText)) return nullptr;
-    return &paths.emplace(std::string(chars), decodedPath(wordText)).first->second;
+    // a computed name is often built again at once, read and then bound: the names decoded last
+    // are kept at hand, as interned names are
+    static std::array<const decodedPathTable::value_type *, 256> recent{};
+    std::size_t slot = recentSlot(chars, recent.size());
+    if (!recent[slot] || recent[slot]->first != chars) {
+        const decodedPathTable::value_type *entry = decodedEntryOf(chars);
+        if (!entry) return nullptr;
+        recent[slot] = entry;
+    }
+    return &recent[slot]->second;
 }
 
 // The decoded form of a name's text, or null when the text is no name with index path; kept on
@@ -268,7 +286,7 @@ const namePath *namePathOf(const value &target) {
     if (text->run)
         chars = {text->run->bytes() + text->from, text->to - text->from};
     else if (text->text.starts_with('"'))
-        chars = std::string_view(text->text).substr(1);
+        chars = {text->text.data() + 1, text->text.size() - 1};
     else
         return nullptr; // no quote
     text->path = pathOfChars(chars);
