@@ -625,15 +625,12 @@ value grownInCopy(value word, std::string_view more, listEnd side) {
 const std::size_t shortWordChars = std::string().capacity() - 1; // the quote takes one
 
 value shortWordOf(std::string_view front, std::string_view back) {
-    // laid out by hand and copied into the payload once: this is every short word's cost
-    std::array<char, 16> text;
-    char *end = text.data();
-    *end++ = '"';
-    for (char c : front)
-        *end++ = c;
-    for (char c : back)
-        *end++ = c;
-    auto *word = new textPayload(std::string(text.data(), end));
+    // written straight into the payload's text, which has room for it
+    auto *word = new textPayload(std::string());
+    std::string &text = word->text;
+    text += '"';
+    text += front;
+    text += back;
     return value::ofPayload(valueType::typeWord, word);
 }
 
