@@ -712,7 +712,12 @@ value opMake(const opContext &ctx) {
     return assignAtOnce(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain);
 }
 
-value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }
+value opThing(const opContext &ctx) {
+    // a plain name's binding is the value itself; anything else takes getValue's whole way
+    if (const namePath *path = namePathOf(ctx.arg[0]); path && path->groups.empty())
+        if (const value *found = findBinding(path->name, ctx.chain)) return *found;
+    return raiseIfFailed(getValue(ctx.arg[0], ctx.chain));
+}
 
 value opErase(const opContext &ctx) {
     const nameEntry *name = plainNameOf(ctx.arg[0]);
