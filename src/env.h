@@ -77,8 +77,8 @@ using spillRef = std::unique_ptr<spilledBindings, keepSpilled>;
 // inside the environment, their names kept by number apart from their values, in as many slots
 // as it was made with: a call's environment is made with room for the names it binds, as a deep
 // recursion holds one on every level. Past its slots the bindings spill to a list, and past
-// listedSize all of them move to a persistent map, so that a function value captures a long
-// environment by sharing it.
+// listedSize all of them move to a flat table, or to a persistent map while copies share them,
+// so that a function value captures a long environment by sharing it.
 struct environ : counted {
     explicit environ(std::size_t slots);
     environ(const environ &) = delete;
@@ -188,7 +188,7 @@ struct environ : counted {
     [[nodiscard]] envRef copy();
 
   private:
-    // Past this many bindings an environment moves them from its list to its map.
+    // Past this many bindings an environment moves them from its list to its table.
     static constexpr std::size_t listedSize = 16;
     // The ids a lookup looks at first, without a loop; there is room for them in every
     // environment, as the bytes of one slot's id hold two. Those of no slot in use hold noName
