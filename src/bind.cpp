@@ -276,21 +276,26 @@ const namePath *pathOfChars(std::string_view chars) {
     return &recent[slot]->second;
 }
 
-// The decoded form of a name's text, or null when the text is no name with index path; kept on
-// the payload of a word, which then finds it at once.
-const namePath *namePathOf(const value &target) {
-    const textPayload *text = target.textPart();
-    if (!text) return nullptr; // a number, a boolean or a list has no name's text
-    if (text->path) return text->path;
+// namePathOf for a text whose payload has noted no decoded path yet; out of line, so that the
+// common case stays small.
+[[gnu::noinline]] const namePath *notedPathOf(const textPayload &text) {
     std::string_view chars;
-    if (text->run)
-        chars = {text->run->bytes() + text->from, text->to - text->from};
-    else if (text->text.starts_with('"'))
-        chars = {text->text.data() + 1, text->text.size() - 1};
+    if (text.run)
+        chars = {text.run->bytes() + text.from, text.to - text.from};
+    else if (text.text.starts_with('"'))
+        chars = {text.text.data() + 1, text.text.size() - 1};
     else
         return nullptr; // no quote
-    text->path = pathOfChars(chars);
-    return text->path;
+    text.path = pathOfChars(chars);
+    return text.path;
+}
+
+// The decoded form of a name's text, or null when the text is no name with index path; noted on
+// the payload of a word, which then finds it at once.
+[[gnu::always_inline]] inline const namePath *namePathOf(const value &target) {
+    const textPayload *text = target.textPart();
+    if (!text) return nullptr; // a number, a boolean or a list has no name's text
+    return text->path ? text->path : notedPathOf(*text);
 }
 
 // The name of a word that is a plain name, as toName gives it, read through its decoded form.
