@@ -115,21 +115,19 @@ spilledBindings &environ::spill() {
 }
 
 const value *environ::findSpilled(const nameEntry *name) const {
-    switch (spill_->is) {
-    case spilledBindings::form::listed:
-        break;
-    case spilledBindings::form::table: {
-        auto found = spill_->table.find(name);
-        return found != spill_->table.end() ? &found->second.val : nullptr;
-    }
-    case spilledBindings::form::map: {
-        const placedValue *found = spill_->map.find(name);
-        return found ? &found->val : nullptr;
-    }
-    }
+    if (isLong()) return findLong(name);
     for (const binding &b : spill_->rest)
         if (b.name == name) return &b.val;
     return nullptr;
+}
+
+const value *environ::findLong(const nameEntry *name) const {
+    if (spill_->is == spilledBindings::form::table) {
+        auto found = spill_->table.find(name);
+        return found != spill_->table.end() ? &found->second.val : nullptr;
+    }
+    const placedValue *found = spill_->map.find(name);
+    return found ? &found->val : nullptr;
 }
 
 bool environ::setInList(const nameEntry *name, value &val) {

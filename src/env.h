@@ -272,6 +272,8 @@ struct environ : counted {
     [[nodiscard]] spilledBindings &spill();
     // never inlined, so the scan of the slots stays as small as it is
     [[nodiscard, gnu::noinline]] const value *findSpilled(const nameEntry *name) const;
+    // The same in a long environment; apart, so that a short one's list is scanned at once.
+    [[nodiscard, gnu::noinline]] const value *findLong(const nameEntry *name) const;
     void setAnyway(const nameEntry *name, value val);
     void moveListToTable();
     void moveTableToMap();
