@@ -3,7 +3,9 @@
 
 #include <array>
 #include <charconv>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "error.h"
 #include "files.h"
@@ -197,8 +199,6 @@ struct namePath {
     std::vector<pathGroup> groups; // empty for a plain name
 };
 
-void namePathDeleter::operator()(const namePath *path) const { delete path; }
-
 namespace {
 
 pathTerm termOf(std::string_view term) {
@@ -231,24 +231,78 @@ namePath decodedPath(std::string_view text) {
     return decoded;
 }
 
-// namePathOf for a name not decoded yet; out of line, so the common case stays small.
-[[gnu::noinline]] const namePath *decodedNamePathOf(const value &target, namePath &scratch) {
-    const textPayload *text = target.textPart();
-    std::string_view word = target.word();
-    if (!isNameWithIndexText(word)) return nullptr;
-    scratch = decodedPath(word);
-    if (!text || text->refs == 1) return &scratch;
-    text->path.reset(new namePath(std::move(scratch)));
-    return text->path.get();
+// Hashes the characters of a word text after its quote, held or viewed.
+struct charsHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view chars) const {
+        return std::hash<std::string_view>{}(chars);
+    }
+};
+
+// The decoded names with index paths, by the characters of their word text after the quote. A
+// word built anew with a text decoded before, as word builds a name at every lookup through a
+// computed name, finds its decoded form here. Kept for the whole run, as interned names are.
+using decodedPathTable = std::unordered_map<std::string, namePath, charsHash, std::equal_to<>>;
+decodedPathTable &decodedPaths() {
+    // never destroyed: a payload may point into it while the process exits
+    static auto *paths = new decodedPathTable;
+    return *paths;
 }
 
-// The decoded form of a name's text, or null when the text is no name with index path. A word
-// that something else holds too, as a literal among a list's tokens or a variable's word, keeps
-// it on its payload, so that it is decoded once; any other is decoded into scratch.
-const namePath *namePathOf(const value &target, namePath &scratch) {
+// The entry of the table for a word text given by its characters after the quote, decoded now if
+// it is not there yet; null when the text is no name with index path. Out of line, so that
+// pathOfChars stays small.
+[[gnu::noinline]] const decodedPathTable::value_type *decodedEntryOf(std::string_view chars) {
+    auto &paths = decodedPaths();
+    auto found = paths.find(chars);
+    if (found != paths.end()) return &*found;
+    std::string wordText = '"' + std::string(chars);
+    if (!isNameWithIndexText(wordText)) return nullptr;
+    return &*paths.emplace(std::string(chars), decodedPath(wordText)).first;
+}
+
+// The decoded form of a word text given by its characters after the quote, or null when the
+// text is no name with index path.
+const namePath *pathOfChars(std::string_view chars) {
+    // a computed name is often built again at once, read and then bound: the names decoded last
+    // are kept at hand, as interned names are
+    static std::array<const decodedPathTable::value_type *, 256> recent{};
+    std::size_t slot = recentSlot(chars, recent.size());
+    if (!recent[slot] || recent[slot]->first != chars) {
+        const decodedPathTable::value_type *entry = decodedEntryOf(chars);
+        if (!entry) return nullptr;
+        recent[slot] = entry;
+    }
+    return &recent[slot]->second;
+}
+
+// namePathOf for a text whose payload has noted no decoded path yet; out of line, so that the
+// common case stays small.
+[[gnu::noinline]] const namePath *notedPathOf(const textPayload &text) {
+    std::string_view chars;
+    if (text.run)
+        chars = {text.run->bytes() + text.from, text.to - text.from};
+    else if (text.text.starts_with('"'))
+        chars = {text.text.data() + 1, text.text.size() - 1};
+    else
+        return nullptr; // no quote
+    text.path = pathOfChars(chars);
+    return text.path;
+}
+
+// The decoded form of a name's text, or null when the text is no name with index path; noted on
+// the payload of a word, which then finds it at once.
+[[gnu::always_inline]] inline const namePath *namePathOf(const value &target) {
     const textPayload *text = target.textPart();
-    if (text && text->path) return text->path.get();
-    return decodedNamePathOf(target, scratch);
+    if (!text) return nullptr; // a number, a boolean or a list has no name's text
+    return text->path ? text->path : notedPathOf(*text);
+}
+
+// The name of a word that is a plain name, as toName gives it, read through its decoded form.
+const nameEntry *plainNameOf(const value &val) {
+    const namePath *path = namePathOf(val);
+    if (!path || !path->groups.empty()) raise(msg::name, {msg::invalidName});
+    return path->name;
 }
 
 // toInt of a decoded index term, as termToInt reads its text.
@@ -511,13 +565,13 @@ lookup getValue(std::string_view text, const envs &chain) {
         if (const value *found = findBinding(name, chain)) return {*found, {}};
         return failed(msg::get, msg::nameNotFound, name);
     }
-    if (!isNameWithIndexText(text)) return failed(msg::get, msg::invalidName, text);
-    return lookupThrough(decodedPath(text), chain);
+    const namePath *path = text.starts_with('"') ? pathOfChars(text.substr(1)) : nullptr;
+    if (!path) return failed(msg::get, msg::invalidName, text);
+    return lookupThrough(*path, chain);
 }
 
 lookup getValue(const value &target, const envs &chain) {
-    namePath scratch;
-    const namePath *path = namePathOf(target, scratch);
+    const namePath *path = namePathOf(target);
     if (!path) return failed(msg::get, msg::invalidName, target.word());
     return lookupThrough(*path, chain);
 }
@@ -535,11 +589,7 @@ bool termInPlace(const pathTerm &term, const envs &chain, std::int64_t &out) {
 
 } // namespace
 
-void keepDecodedPath(const value &word) {
-    const textPayload *text = word.textPart();
-    if (!text || text->path || !isNameWithIndexText(word.word())) return;
-    text->path.reset(new namePath(decodedPath(word.word())));
-}
+void keepDecodedPath(const value &word) { (void)namePathOf(word); }
 
 const value *elementInPlace(const value &target, const envs &chain) {
     const textPayload *text = target.textPart();
@@ -644,16 +694,15 @@ const nameEntry *plainTarget(const value &target) {
 }
 
 value assignAtOnce(const value &target, value val, const envs &chain) {
-    if (const textPayload *text = target.textPart(); text && text->path) {
-        const namePath &path = *text->path;
-        if (!path.reserved && path.groups.empty() && val.tp() != valueType::typeUnknown) {
-            chain[0]->set(path.name, val);
-            return val;
-        }
-        value changed = numberPutInPlace(path, val, chain);
-        if (changed.tp() != valueType::typeUnknown) return changed;
+    const namePath *path = namePathOf(target);
+    if (!path) raise(msg::set, {msg::invalidName, target.word()});
+    if (!path->reserved && path->groups.empty() && val.tp() != valueType::typeUnknown) {
+        chain[0]->set(path->name, val);
+        return val;
     }
-    return raiseIfFailed(setValue(target, std::move(val), chain));
+    value changed = numberPutInPlace(*path, val, chain);
+    if (changed.tp() != valueType::typeUnknown) return changed;
+    return raiseIfFailed(assignThrough(*path, target, std::move(val), chain));
 }
 
 lookup setValue(std::string_view text, value val, const envs &chain) {
@@ -661,8 +710,7 @@ lookup setValue(std::string_view text, value val, const envs &chain) {
 }
 
 lookup setValue(const value &target, value val, const envs &chain) {
-    namePath scratch;
-    const namePath *path = namePathOf(target, scratch);
+    const namePath *path = namePathOf(target);
     if (!path) return failed(msg::set, msg::invalidName, target.word());
     return assignThrough(*path, target, std::move(val), chain);
 }
@@ -683,22 +731,26 @@ value opMake(const opContext &ctx) {
     return assignAtOnce(ctx.arg[0], std::move(ctx.arg[1]), ctx.chain);
 }
 
-value opThing(const opContext &ctx) { return raiseIfFailed(getValue(ctx.arg[0], ctx.chain)); }
+value opThing(const opContext &ctx) {
+    // a plain name's binding is the value itself; anything else takes getValue's whole way
+    if (const namePath *path = namePathOf(ctx.arg[0]); path && path->groups.empty())
+        if (const value *found = findBinding(path->name, ctx.chain)) return *found;
+    return raiseIfFailed(getValue(ctx.arg[0], ctx.chain));
+}
 
 value opErase(const opContext &ctx) {
-    std::string_view name = toName(ctx.arg[0]);
-    const nameEntry *entry = intern(name);
+    const nameEntry *name = plainNameOf(ctx.arg[0]);
     for (const auto &env : ctx.chain) {
         if (!env) continue;
-        if (std::optional<value> removed = env->take(entry)) return std::move(*removed);
+        if (std::optional<value> removed = env->take(name)) return std::move(*removed);
     }
-    raise(msg::erase, {msg::nameNotFound, name});
+    raise(msg::erase, {msg::nameNotFound, name->text});
 }
 
 value opExport(const opContext &ctx) {
-    std::string_view name = toName(ctx.arg[0]);
+    const nameEntry *name = plainNameOf(ctx.arg[0]);
     const value *found = ctx.chain[0]->find(name);
-    if (!found) raise(msg::exportName, {msg::nameNotFound, name});
+    if (!found) raise(msg::exportName, {msg::nameNotFound, name->text});
     value exported = *found;
     // inside a loaded file there is no global environment to write into
     if (ctx.chain[2]) ctx.chain[2]->set(name, exported);

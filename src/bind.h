@@ -52,8 +52,8 @@ struct nameWithIndex {
 // One index term as an integer: digits, or a name whose variable holds an integral number.
 [[nodiscard]] std::int64_t toInt(const value &term, const envs &chain);
 
-// Lookup and assignment through a name's word text. The forms that take the name as a value
-// keep its decoded path on the value's payload when something else holds it too.
+// Lookup and assignment through a name's word text. A text is decoded once: its decoded path is
+// kept by the text for the run, and noted on the payload of a value that names it.
 lookup getValue(std::string_view text, const envs &chain);
 lookup getValue(const value &target, const envs &chain);
 // Decodes a word of a list's tokens that names a variable, with or without an index path, once

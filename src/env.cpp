@@ -50,9 +50,11 @@ void keepSpilled::operator()(spilledBindings *spill) const {
     std::unique_ptr<spilledBindings> kept(spill);
     // the values go first: releasing one may free an environment that lets go of its own
     kept->rest.clear();
-    kept->map = {};
+    if (kept->is == spilledBindings::form::table) kept->table = {};
+    if (kept->is == spilledBindings::form::map) kept->map = {};
     kept->nextPlace = 0;
-    kept->isLong = false;
+    kept->changesInMap = 0;
+    kept->is = spilledBindings::form::listed;
     auto &spares = spareSpills();
     if (spares.size() < sparesKept) spares.push_back(std::move(kept));
 }
@@ -113,13 +115,19 @@ spilledBindings &environ::spill() {
 }
 
 const value *environ::findSpilled(const nameEntry *name) const {
-    if (spill_->isLong) {
-        const placedValue *found = spill_->map.find(name);
-        return found ? &found->val : nullptr;
-    }
+    if (isLong()) return findLong(name);
     for (const binding &b : spill_->rest)
         if (b.name == name) return &b.val;
     return nullptr;
+}
+
+const value *environ::findLong(const nameEntry *name) const {
+    if (spill_->is == spilledBindings::form::table) {
+        auto found = spill_->table.find(name);
+        return found != spill_->table.end() ? &found->second.val : nullptr;
+    }
+    const placedValue *found = spill_->map.find(name);
+    return found ? &found->val : nullptr;
 }
 
 bool environ::setInList(const nameEntry *name, value &val) {
@@ -185,10 +193,17 @@ void environ::setAnyway(const nameEntry *name, value val) {
     if (name->watches && isFunction(val)) watcher();
     if (!isLong()) {
         if (setInList(name, val)) return;
-        moveListToMap();
+        moveListToTable();
     }
+    if (spill_->is == spilledBindings::form::map) noteChangeInMap();
     // a replaced binding keeps its place
     spilledBindings &all = *spill_;
+    if (all.is == spilledBindings::form::table) {
+        auto [at, isNew] = all.table.try_emplace(name);
+        if (isNew) at->second.place = all.nextPlace++;
+        at->second.val = std::move(val);
+        return;
+    }
     const placedValue *old = all.map.find(name);
     std::uint64_t place = old ? old->place : all.nextPlace++;
     all.map.set(name, {std::move(val), place});
@@ -235,39 +250,74 @@ bool environ::rebindCall(const nameEntry *name, std::span<const nameEntry *const
     return true;
 }
 
-void environ::moveListToMap() {
+void environ::moveListToTable() {
     spilledBindings &all = spill();
-    for (std::size_t k = 0, n = size(); k < n; ++k)
-        all.map.set(nameAt(k), {std::move(valueAt(k)), all.nextPlace++});
+    std::size_t n = size();
+    all.table.reserve(n + 1);
+    for (std::size_t k = 0; k < n; ++k)
+        all.table.emplace(nameAt(k), placedValue{std::move(valueAt(k)), all.nextPlace++});
     // the values are moved out already
     std::destroy_n(slotValues(), used_);
     slotIds()[0] = slotIds()[1] = noName;
     used_ = 0;
     all.rest.clear();
-    all.isLong = true;
+    all.is = spilledBindings::form::table;
 }
 
-std::vector<binding> environ::mapInOrder() const {
-    using entry = decltype(spill_->map)::entry;
-    std::vector<const entry *> entries;
-    entries.reserve(spill_->map.size());
-    spill_->map.forEach([&entries](const entry &e) { entries.push_back(&e); });
-    std::sort(entries.begin(), entries.end(),
-              [](const entry *a, const entry *b) { return a->m.place < b->m.place; });
+void environ::moveTableToMap() {
+    spilledBindings &all = *spill_;
+    for (auto &[name, placed] : all.table)
+        all.map.set(name, std::move(placed));
+    all.table = {};
+    all.changesInMap = 0;
+    all.is = spilledBindings::form::map;
+}
+
+void environ::noteChangeInMap() {
+    spilledBindings &all = *spill_;
+    // moving the bindings back costs as much as the changes made meanwhile
+    if (++all.changesInMap <= all.map.size()) return;
+    all.table.reserve(all.map.size());
+    all.map.forEach([&all](const auto &e) { all.table.emplace(e.k, e.m); });
+    all.map = {};
+    all.is = spilledBindings::form::table;
+}
+
+std::vector<binding> environ::longInOrder() const {
+    std::vector<std::pair<std::uint64_t, binding>> placed;
+    placed.reserve(size());
+    auto note = [&placed](const nameEntry *name, const placedValue &p) {
+        placed.push_back({p.place, binding{name, p.val}});
+    };
+    if (spill_->is == spilledBindings::form::table)
+        for (const auto &[name, p] : spill_->table)
+            note(name, p);
+    else
+        spill_->map.forEach([&note](const auto &e) { note(e.k, e.m); });
+    std::sort(placed.begin(), placed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<binding> ordered;
-    ordered.reserve(entries.size());
-    for (const entry *e : entries)
-        ordered.push_back({e->k, e->m.val});
+    ordered.reserve(placed.size());
+    for (auto &[place, b] : placed)
+        ordered.push_back(std::move(b));
     return ordered;
 }
 
 std::optional<value> environ::take(const nameEntry *name) {
     std::optional<value> taken;
     if (isLong()) {
-        if (std::optional<placedValue> placed = spill_->map.take(name))
+        if (spill_->is == spilledBindings::form::map) noteChangeInMap();
+        spilledBindings &all = *spill_;
+        if (all.is == spilledBindings::form::table) {
+            if (auto found = all.table.find(name); found != all.table.end()) {
+                taken = std::move(found->second.val);
+                all.table.erase(found);
+            }
+        } else if (std::optional<placedValue> placed = all.map.take(name)) {
             taken = std::move(placed->val);
-        // an emptied map leaves the environment short again
-        if (spill_->map.empty()) spill_.reset();
+        }
+        // an environment emptied leaves it short again
+        if (size() == 0) spill_.reset();
     } else if (std::size_t k = indexOf(name); k < size()) {
         taken = std::move(valueAt(k));
         // the order of the others is kept: save and poall show them in the order they were made
@@ -297,14 +347,15 @@ void environ::clear() {
     empty();
 }
 
-envRef environ::copy() const {
+envRef environ::copy() {
     if (isLong()) {
+        // the copy shares every node of the map until one side changes
+        if (spill_->is == spilledBindings::form::table) moveTableToMap();
         envRef copied = newEnvironment(0);
         spilledBindings &all = copied->spill();
-        // shares every node of the map until one side changes
         all.map = spill_->map;
         all.nextPlace = spill_->nextPlace;
-        all.isLong = true;
+        all.is = spilledBindings::form::map;
         return copied;
     }
     std::size_t n = size();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct binding {
 // Spreads a name's address over 64 bits. Each step of the mix can be undone, so distinct names
 // never share a hash, as the persistent map requires.
 struct nameHash {
-    std::uint64_t operator()(const nameEntry *name) const {
+    std::uint64_t operator()(const nameEntry *name) const noexcept {
         auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
         x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9U;
         x = (x ^ (x >> 27)) * 0x94d049bb133111ebU;
@@ -50,12 +51,20 @@ struct placedValue {
 };
 
 // The bindings of an environment that do not fit inside it: while it is short, those past its
-// inline ones, in the order they were made; once it is long, all of them, in a persistent map.
+// inline ones, in the order they were made; once it is long, all of them, with their places.
+// A long environment keeps them in a flat table of its own. Copying it moves them to a persistent
+// map that the copy shares, so a copy costs the same at any size and no later change shows
+// through it; after as many changes as it holds bindings, the map gives way to a table again.
+// Copies and changes in turn then cost what the map costs, and an environment copied once long
+// ago what a table costs.
 struct spilledBindings {
+    enum class form : std::uint8_t { listed, table, map };
     std::vector<binding> rest;
+    std::unordered_map<const nameEntry *, placedValue, nameHash> table;
     persistentMap<const nameEntry *, placedValue, nameHash> map;
-    std::uint64_t nextPlace = 0; // the place of the next new binding in map
-    bool isLong = false;
+    std::uint64_t nextPlace = 0;  // the place of the next new binding in table or map
+    std::size_t changesInMap = 0; // the changes made to map since it was made
+    form is = form::listed;
 };
 // Lets go of spilled bindings: they are emptied and kept for the next environment that spills,
 // so a call that binds more names than it has room for inside allocates nothing of its own.
@@ -68,8 +77,8 @@ using spillRef = std::unique_ptr<spilledBindings, keepSpilled>;
 // inside the environment, their names kept by number apart from their values, in as many slots
 // as it was made with: a call's environment is made with room for the names it binds, as a deep
 // recursion holds one on every level. Past its slots the bindings spill to a list, and past
-// listedSize all of them move to a persistent map, so that a function value captures a long
-// environment by sharing it.
+// listedSize all of them move to a flat table, or to a persistent map while copies share them,
+// so that a function value captures a long environment by sharing it.
 struct environ : counted {
     explicit environ(std::size_t slots);
     environ(const environ &) = delete;
@@ -153,7 +162,15 @@ struct environ : counted {
     void empty();
     [[nodiscard]] std::size_t size() const {
         if (!spill_) return used_;
-        return spill_->isLong ? spill_->map.size() : used_ + spill_->rest.size();
+        switch (spill_->is) {
+        case spilledBindings::form::listed:
+            break;
+        case spilledBindings::form::table:
+            return spill_->table.size();
+        case spilledBindings::form::map:
+            return spill_->map.size();
+        }
+        return used_ + spill_->rest.size();
     }
     // Calls visit with each binding, in the order they were made.
     template <typename visitor> void forEach(visitor visit) const {
@@ -162,15 +179,16 @@ struct environ : counted {
                 visit(binding{nameAt(k), valueAt(k)});
             return;
         }
-        for (const binding &b : mapInOrder())
+        for (const binding &b : longInOrder())
             visit(b);
     }
     // A copy of every binding, as a function value captures it, with room for them inside it.
-    // A long environment's copy shares its map, so this costs the same at any size.
-    [[nodiscard]] envRef copy() const;
+    // A long environment's copy shares its map, so this costs the same at any size; the first
+    // copy of one that keeps a table moves its bindings to the map.
+    [[nodiscard]] envRef copy();
 
   private:
-    // Past this many bindings an environment moves them from its list to its map.
+    // Past this many bindings an environment moves them from its list to its table.
     static constexpr std::size_t listedSize = 16;
     // The ids a lookup looks at first, without a loop; there is room for them in every
     // environment, as the bytes of one slot's id hold two. Those of no slot in use hold noName
@@ -200,7 +218,9 @@ struct environ : counted {
     [[nodiscard]] std::uint32_t *slotIds() {
         return const_cast<std::uint32_t *>(std::as_const(*this).slotIds());
     }
-    [[nodiscard]] bool isLong() const { return spill_ && spill_->isLong; }
+    [[nodiscard]] bool isLong() const {
+        return spill_ && spill_->is != spilledBindings::form::listed;
+    }
 
     // The list of a short environment: binding k, its name and value, and where name is
     // (size() when it is not there).
@@ -252,11 +272,16 @@ struct environ : counted {
     [[nodiscard]] spilledBindings &spill();
     // never inlined, so the scan of the slots stays as small as it is
     [[nodiscard, gnu::noinline]] const value *findSpilled(const nameEntry *name) const;
+    // The same in a long environment; apart, so that a short one's list is scanned at once.
+    [[nodiscard, gnu::noinline]] const value *findLong(const nameEntry *name) const;
     void setAnyway(const nameEntry *name, value val);
-    void moveListToMap();
-    // The map's bindings sorted by place: only save and poall walk an environment, so they pay
-    // for the order rather than every binding made.
-    [[nodiscard]] std::vector<binding> mapInOrder() const;
+    void moveListToTable();
+    void moveTableToMap();
+    // Counts a change of a long environment's map, which then gives way to a table when due.
+    void noteChangeInMap();
+    // A long environment's bindings sorted by place: only save and poall walk an environment, so
+    // they pay for the order rather than every binding made.
+    [[nodiscard]] std::vector<binding> longInOrder() const;
 
     std::uint8_t slots_;
     std::uint8_t used_ = 0; // the slots in use

@@ -158,26 +158,31 @@ tokensRef bodyTokens(const listPayload &list, std::vector<std::string> tokens) {
         tokenList{std::move(tokens), nullptr, std::move(offsets), split->source});
 }
 
-// The bindings a call makes: the function's own name, the parameters (sorted), and each other
-// name that a make in the body binds as a quoted name. A name made any other way spills past
-// the slots, which costs only time.
+// The bindings a call makes: the function's own name, the parameters (sorted), each other name
+// that a make in the body binds as a quoted name, and one name made through a make whose name is
+// computed (make word "n :k ...), as a body that makes one often makes one per call. A name made
+// any other way spills past the slots, which costs only time.
 std::size_t callSlotsOf(std::span<const nameEntry *const> sortedParams, const tokenList &body) {
     std::size_t slots = 1;
     for (std::size_t k = 0; k < sortedParams.size(); ++k)
         if (k == 0 || sortedParams[k] != sortedParams[k - 1]) ++slots;
     std::vector<const nameEntry *> made; // allocated only when the body makes a name
+    bool makesComputed = false;
     const std::vector<std::string> &tokens = body.tokens;
     for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+        if (std::string_view(tokens[k]) != "make") continue;
         std::string_view target = tokens[k + 1];
-        if (std::string_view(tokens[k]) != "make" || !target.starts_with('"') ||
-            !isBareName(target.substr(1)))
+        if (!target.starts_with('"')) {
+            makesComputed = true;
             continue;
+        }
+        if (!isBareName(target.substr(1))) continue;
         const nameEntry *name = intern(target.substr(1));
         if (!std::binary_search(sortedParams.begin(), sortedParams.end(), name) &&
             std::find(made.begin(), made.end(), name) == made.end())
             made.push_back(name);
     }
-    return slots + made.size();
+    return slots + made.size() + (makesComputed ? 1 : 0);
 }
 
 // The names of a parameter list: its elements, when each is a bare name. A list of slots is read

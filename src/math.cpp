@@ -2,6 +2,7 @@
 #include "math.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -46,6 +47,21 @@ value compare(const opContext &ctx, std::string_view format, numberTest byNumber
     raise(format, {msg::illegalOperandType});
 }
 
+// fmod of a by b, which is not 0. Integers within 2^53 are exact in both forms, and their
+// integer remainder costs a fraction of what fmod does; a zero keeps the sign of a.
+double remainderOf(double a, double b) {
+    constexpr double exact = 9007199254740992.0; // 2^53
+    if (std::fabs(a) <= exact && std::fabs(b) <= exact) {
+        // within the range the conversion drops the fraction, which only an integer survives
+        auto ia = static_cast<std::int64_t>(a), ib = static_cast<std::int64_t>(b);
+        if (static_cast<double>(ia) == a && static_cast<double>(ib) == b) {
+            auto r = static_cast<double>(ia % ib);
+            return r == 0 ? std::copysign(0.0, a) : r;
+        }
+    }
+    return std::fmod(a, b);
+}
+
 } // namespace
 
 value opAdd(const opContext &ctx) {
@@ -73,7 +89,7 @@ value opMod(const opContext &ctx) {
     auto [a, b] = numbersOf(ctx);
     if (b == 0) raise(msg::mod, {msg::divisionByZero, a, b});
     // fmod is exact and keeps the sign of a; no rounded quotient is involved
-    return numberValue(std::fmod(a, b));
+    return numberValue(remainderOf(a, b));
 }
 
 value opRandom(const opContext &ctx) {

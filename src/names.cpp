@@ -18,10 +18,7 @@ const nameEntry *intern(std::string_view name) {
     // index paths and their terms intern the same few names again and again: the names met
     // last are kept at hand by their length and ends, in front of the table of all
     static std::array<const nameEntry *, 256> recent{};
-    std::size_t slot = name.empty() ? 0
-                                    : (name.size() * 31 + static_cast<unsigned char>(name[0]) * 7 +
-                                       static_cast<unsigned char>(name.back())) %
-                                          recent.size();
+    std::size_t slot = recentSlot(name, recent.size());
     if (recent[slot] && recent[slot]->text == name) return recent[slot];
     static std::unordered_map<std::string_view, std::unique_ptr<nameEntry>> names;
     auto found = names.find(name);

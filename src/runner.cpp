@@ -119,6 +119,10 @@ bool reduceStep(machine &m, frame &f, const instruction &s) {
     if (!op.fn) {
         f.returned = true;
         result = std::move(args[0]);
+    } else if (const nameEntry *name = op.is.assigns ? plainTarget(args[0]) : nullptr) {
+        // a typed value made under a plain name is bound as make's handler would bind it
+        f.chain[0]->set(name, args[1]);
+        result = std::move(args[1]);
     } else {
         result = withOperandHint(op.name, args, [&] {
             return op.fn(opContext{args, m.noSource, f.chain, f.returned, m, m.nested});

@@ -159,7 +159,7 @@ namespace {
 // The text that the tests of a text payload read: a word's characters, or the whole of another
 // text.
 std::string_view testedText(const textPayload &text) {
-    if (text.run) return {text.run->bytes.get() + text.from, text.to - text.from};
+    if (text.run) return {text.run->bytes() + text.from, text.to - text.from};
     std::string_view whole = text.text;
     return whole.starts_with('"') ? whole.substr(1) : whole;
 }
@@ -270,6 +270,19 @@ void destroy(const payload *p) {
 
 void dropRef(const payload *p) { freeFlat<destroy>(p); }
 
+ref<byteRun> byteRun::ofCapacity(std::size_t capacity) {
+    checkRunSize(capacity);
+    auto *run = new (payloadBlock(sizeof(byteRun) + capacity)) byteRun;
+    run->capacity = capacity;
+    return ref<byteRun>(run);
+}
+
+void dropRef(byteRun *run) {
+    std::size_t size = sizeof(byteRun) + run->capacity;
+    run->~byteRun();
+    freePayloadBlock(run, size);
+}
+
 value value::ofPayload(valueType tp, const payload *p) {
     value val;
     val.tp_ = tp;
@@ -284,7 +297,7 @@ std::string_view value::word() const {
     if (const textPayload *text = textPart()) {
         if (text->run && text->text.empty()) {
             text->text = '"';
-            text->text.append(text->run->bytes.get() + text->from, text->to - text->from);
+            text->text.append(text->run->bytes() + text->from, text->to - text->from);
         }
         return text->text;
     }
@@ -319,6 +332,12 @@ std::string formatNumber(double num) {
     if (std::isnan(num)) return "NaN";
     if (std::isinf(num)) return num > 0 ? "+Inf" : "-Inf";
     if (num == 0) return std::signbit(num) ? "-0" : "0";
+    // an integer below a million is written in full, and its shortest digits are its own
+    if (std::fabs(num) < 1e6 && num == std::trunc(num)) {
+        char buf[8];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int32_t>(num));
+        return std::string(buf, end);
+    }
 
     // Shortest round-trip digits, as d.ddde±x; the layout around them is ours.
     char buf[64];
@@ -517,7 +536,7 @@ namespace {
         auto *mine = const_cast<textPayload *>(text);
         mine->traits = 0;
         mine->text.clear();
-        mine->path.reset();
+        mine->path = nullptr;
         mine->run = std::move(run);
         mine->from = from;
         mine->to = to;
@@ -530,11 +549,11 @@ namespace {
 // other lets a word grown at both ends in turn be copied only as often as it doubles.
 ref<byteRun> runOf(std::string_view chars, std::size_t room, listEnd side = listEnd::back) {
     std::size_t capacity = std::max<std::size_t>(16, chars.size() + room);
-    ref<byteRun> run(new byteRun(capacity));
+    ref<byteRun> run = byteRun::ofCapacity(capacity);
     std::size_t free = capacity - chars.size();
     run->lo = side == listEnd::back ? free / 4 : free - free / 4;
     run->hi = run->lo + chars.size();
-    std::copy(chars.begin(), chars.end(), run->bytes.get() + run->lo);
+    std::copy(chars.begin(), chars.end(), run->bytes() + run->lo);
     return run;
 }
 
@@ -573,11 +592,11 @@ namespace {
     const textPayload *text = sharedChars(word);
     byteRun &run = *text->run;
     if (side == listEnd::back) {
-        std::copy(more.begin(), more.end(), run.bytes.get() + run.hi);
+        std::copy(more.begin(), more.end(), run.bytes() + run.hi);
         run.hi += more.size();
     } else {
         run.lo -= more.size();
-        std::copy(more.begin(), more.end(), run.bytes.get() + run.lo);
+        std::copy(more.begin(), more.end(), run.bytes() + run.lo);
     }
     ref<byteRun> shared = text->run;
     std::size_t from = side == listEnd::back ? text->from : run.lo;
@@ -591,20 +610,37 @@ value grownInCopy(value word, std::string_view more, listEnd side) {
     std::string_view chars = wordChars(word);
     ref<byteRun> run = runOf(chars, chars.size() + 2 * more.size(), side);
     if (side == listEnd::back) {
-        std::copy(more.begin(), more.end(), run->bytes.get() + run->hi);
+        std::copy(more.begin(), more.end(), run->bytes() + run->hi);
         run->hi += more.size();
     } else {
         run->lo -= more.size();
-        std::copy(more.begin(), more.end(), run->bytes.get() + run->lo);
+        std::copy(more.begin(), more.end(), run->bytes() + run->lo);
     }
     std::size_t from = run->lo, to = run->hi;
     return wordOver(std::move(word), std::move(run), from, to, valueType::typeWord);
+}
+
+// A word of a few characters keeps its text inside its payload, where the string has room for
+// them without an allocation of its own: building it costs no run.
+const std::size_t shortWordChars = std::string().capacity() - 1; // the quote takes one
+
+value shortWordOf(std::string_view front, std::string_view back) {
+    // written straight into the payload's text, which has room for it
+    auto *word = new textPayload(std::string());
+    std::string &text = word->text;
+    text += '"';
+    text += front;
+    text += back;
+    return value::ofPayload(valueType::typeWord, word);
 }
 
 } // namespace
 
 value grownWord(value word, std::string_view more, listEnd side) {
     if (growsInRun(word, more.size(), side)) return grownInRun(std::move(word), more, side);
+    std::string_view chars = wordChars(word);
+    if (chars.size() + more.size() <= shortWordChars)
+        return side == listEnd::back ? shortWordOf(chars, more) : shortWordOf(more, chars);
     return grownInCopy(std::move(word), more, side);
 }
 
@@ -618,6 +654,8 @@ value joinedWords(value front, value back) {
         return grownInRun(std::move(front), backChars, listEnd::back);
     if (growsInRun(back, frontChars.size(), listEnd::front))
         return grownInRun(std::move(back), frontChars, listEnd::front);
+    if (frontChars.size() + backChars.size() <= shortWordChars)
+        return shortWordOf(frontChars, backChars);
     if (backChars.size() > frontChars.size())
         return grownInCopy(std::move(back), frontChars, listEnd::front);
     return grownInCopy(std::move(front), backChars, listEnd::back);

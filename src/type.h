@@ -70,8 +70,6 @@ struct payload : counted {
 };
 [[gnu::noinline]] void dropRef(const payload *p);
 
-// Characters shared by the words that are slices of them; as with list elements, the free bytes
-// beyond the claimed ones let one word grow at either end without a copy.
 // Refuses, as memory running out, a run of characters or slots larger than a fuzzing build
 // allows: a fuzzed program that grows a value without end stops early, as a real one does
 // where memory ends.
@@ -81,23 +79,21 @@ inline void checkRunSize([[maybe_unused]] std::size_t bytes) {
 #endif
 }
 
+// Characters shared by the words that are slices of them; as with list elements, the free bytes
+// beyond the claimed ones let one word grow at either end without a copy. The bytes follow the
+// run in one block, so a word built anew costs one block for its characters.
 struct byteRun : counted {
-    explicit byteRun(std::size_t size) : bytes(newBytes(size)), capacity(size) {}
-    static char *newBytes(std::size_t size) {
-        checkRunSize(size);
-        return new char[size];
-    }
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity;
+    // A run with room for capacity bytes.
+    [[nodiscard]] static ref<byteRun> ofCapacity(std::size_t capacity);
+    [[nodiscard]] char *bytes() { return reinterpret_cast<char *>(this + 1); }
+    [[nodiscard]] const char *bytes() const { return reinterpret_cast<const char *>(this + 1); }
+    std::size_t capacity = 0;
     std::size_t lo = 0, hi = 0; // the bytes claimed so far
 };
-inline void dropRef(byteRun *run) { delete run; }
+void dropRef(byteRun *run);
 
-// A name with index path as lookup and assignment decode it; freed where it is defined.
+// A name with index path as lookup and assignment decode it, kept by its text (bind.cpp).
 struct namePath;
-struct namePathDeleter {
-    void operator()(const namePath *path) const;
-};
 
 // What the text of a text payload reads as: a word's characters, or the whole of another text.
 // The bits are worked out together the first time one is asked for, as words are tested and
@@ -117,8 +113,8 @@ struct textPayload final : payload {
     mutable std::string text;
     ref<byteRun> run;
     std::size_t from = 0, to = 0;
-    // the text decoded as a name with index path, kept once a lookup or assignment has read it
-    mutable std::unique_ptr<const namePath, namePathDeleter> path;
+    // the text decoded as a name with index path, noted once a lookup or assignment has read it
+    mutable const namePath *path = nullptr;
 };
 // a slice is made at every level of a first/butfirst recursion
 static_assert(sizeof(textPayload) <= 72);
@@ -383,7 +379,7 @@ namespace detail {
 // The characters of a word, or of an unconverted word text: what follows the quote.
 [[nodiscard, gnu::always_inline]] inline std::string_view wordChars(const value &word) {
     const textPayload *text = word.textPart();
-    if (text && text->run) return {text->run->bytes.get() + text->from, text->to - text->from};
+    if (text && text->run) return {text->run->bytes() + text->from, text->to - text->from};
     if (text && !text->text.empty()) return {text->text.data() + 1, text->text.size() - 1};
     return word.word().substr(1);
 }

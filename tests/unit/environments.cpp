@@ -121,6 +121,39 @@ TEST(environment, copiesOfLongEnvironmentsStayApart) {
     EXPECT_FALSE(copyOfCopy->find("late"));
 }
 
+// A long environment changed many times over after it was copied, and copied again on the way,
+// leaves each copy with the bindings of its own time, and keeps the order its bindings were made.
+TEST(environment, copiesKeepTheirTimeThroughManyChanges) {
+    envRef env = quill::newEnvironment();
+    for (int k = 0; k < 40; ++k)
+        env->set(nameOf(k), numberValue(k));
+    envRef first = env->copy();
+    std::vector<envRef> later;
+    for (int round = 1; round <= 4; ++round) {
+        for (int k = 0; k < 40; ++k)
+            env->set(nameOf(k), numberValue(round * 100 + k));
+        later.push_back(env->copy());
+    }
+    (void)env->take(quill::intern(nameOf(0)));
+    env->set(nameOf(0), numberValue(-1));
+
+    std::vector<std::string> made, remade;
+    for (int k = 0; k < 40; ++k)
+        made.push_back(nameOf(k));
+    remade.assign(made.begin() + 1, made.end());
+    remade.push_back(nameOf(0));
+    EXPECT_EQ(namesOf(*first), made);
+    EXPECT_EQ(namesOf(*env), remade);
+    for (int k = 0; k < 40; ++k) {
+        EXPECT_EQ(quill::toNumber(*first->find(nameOf(k))), k);
+        for (int round = 1; round <= 4; ++round) {
+            EXPECT_EQ(namesOf(*later[round - 1]), made);
+            EXPECT_EQ(quill::toNumber(*later[round - 1]->find(nameOf(k))), round * 100 + k);
+        }
+        EXPECT_EQ(quill::toNumber(*env->find(nameOf(k))), k == 0 ? -1 : 400 + k);
+    }
+}
+
 // What a test's watcher has heard.
 int heardCount = 0;
 void hearInTest() { ++heardCount; }
