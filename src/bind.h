@@ -39,6 +39,21 @@ findBinding(const nameEntry *name, const envs &chain, std::uint8_t &hint) {
 }
 [[nodiscard]] const value *findBinding(std::string_view name, const envs &chain);
 
+// The function a name stands for: its binding when that is a function value; null when it stands
+// for none, and so is no call. Every call of a name asks this, so it is always inlined.
+[[nodiscard, gnu::always_inline]] inline const value *functionNamed(const nameEntry *name,
+                                                                    const envs &chain) {
+    const value *found = findBinding(name, chain);
+    return found && isFunction(*found) ? found : nullptr;
+}
+// The same when that function takes arity arguments, as a call made for that arity needs; null
+// when it takes another number.
+[[nodiscard, gnu::always_inline]] inline const value *
+functionOfArity(const nameEntry *name, const envs &chain, std::size_t arity) {
+    const value *func = functionNamed(name, chain);
+    return func && arityOf(*func) == arity ? func : nullptr;
+}
+
 // Recogniser of a quoted name with an optional index path, on word text.
 [[nodiscard]] bool isNameWithIndexText(std::string_view wordText);
 [[nodiscard]] bool isNameWithIndex(const value &val);

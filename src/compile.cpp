@@ -241,8 +241,8 @@ class programBuilder {
             return true;
         }
         if (c.row >= 0) return operation(pos, depth, rebinds);
-        const value *found = findBinding(c.name, chain_);
-        if (!found || !isFunction(*found)) {
+        const value *found = functionNamed(c.name, chain_);
+        if (!found) {
             // an argument, which its operation or call converts; a statement of its own is
             // left to the passes, which warn of it
             if (depth == 0) return false;
@@ -252,7 +252,7 @@ class programBuilder {
             words_ = true;
             return true;
         }
-        auto arity = static_cast<std::uint32_t>(toParams(*found).size());
+        auto arity = static_cast<std::uint32_t>(arityOf(*found));
         add({.what = does::open, .row = plainName, .at = at, .arity = arity, .c = &c}, ++pos);
         if (!arguments(pos, depth, arity, rebinds, &c)) return false;
         add({.what = does::call, .at = at, .arity = arity, .c = &c}, pos);

@@ -26,9 +26,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Whether a leftover name of f is one to warn of: a plain name that no function is bound to.
 bool isLeftover(const namedItem &item, const frame &f) {
-    if (item.isOperation()) return false;
-    const value *found = findBinding(item.name(), f.chain);
-    return !found || !isFunction(*found);
+    return !item.isOperation() && !functionNamed(item.name(), f.chain);
 }
 
 } // namespace
@@ -66,7 +64,8 @@ void noteLineStart(machine &m, std::size_t pos, std::optional<location> where) {
             where = itemLocation(m, f, i);
         } else {
             callSite site = callSiteAt(m, f, i);
-            const value *found = findBinding(taker.name(), f.chain);
+            // the name is called, so it stands for a function
+            const value *found = functionNamed(taker.name(), f.chain);
             text = site.name + " took its argument " + toParams(*found)[j];
             where = site.where;
         }

@@ -108,10 +108,7 @@ void answerStatements(machine &m, const frame &f, std::string_view next) {
 }
 
 void buildAgain(const frame &f, const cell &c, std::size_t pos) {
-    if (!c.prog) {
-        const value *found = findBinding(c.name, f.chain);
-        if (!found || !isFunction(*found)) return;
-    }
+    if (!c.prog && !functionNamed(c.name, f.chain)) return;
     rebuildProgram(*f.code, pos, f.chain);
 }
 

@@ -28,8 +28,8 @@ bool passWouldWait(const machine &m, const frame &f) {
     std::size_t above = m.items.size() - topName.pos - 1;
     if (topName.isOperation())
         return above < static_cast<std::size_t>(reserved[topName.row()].arity);
-    const value *found = findBinding(topName.name(), f.chain);
-    return found && isFunction(*found) && above < toParams(*found).size();
+    const value *func = functionNamed(topName.name(), f.chain);
+    return func && above < arityOf(*func);
 }
 
 void convertAbove(machine &m, const frame &f, std::size_t i) {
@@ -62,8 +62,7 @@ void wake(machine &m, frame &f) {
     if (m.aside.size() == f.asideBase) return;
     auto asideFrom = m.aside.begin() + static_cast<std::ptrdiff_t>(f.asideBase);
     auto callable = std::stable_partition(asideFrom, m.aside.end(), [&f](const namedItem &e) {
-        const value *found = findBinding(e.name(), f.chain);
-        return !found || !isFunction(*found);
+        return !functionNamed(e.name(), f.chain);
     });
     if (callable == m.aside.end()) return;
     for (auto it = callable; it != m.aside.end(); ++it)
@@ -170,14 +169,14 @@ void reduce(machine &m) {
                 continue;
             }
             const nameEntry *name = m.names[n].name();
-            const value *found = findBinding(name, f->chain);
-            if (!found || !isFunction(*found)) {
+            const value *found = functionNamed(name, f->chain);
+            if (!found) {
                 // everything above it is gone, so it is the top name
                 setAside(m, *f);
                 continue;
             }
             value func = *found; // the call may change the environment that holds it
-            std::size_t arity = toParams(func).size();
+            std::size_t arity = arityOf(func);
             if (above < arity) break;
             std::span<value> args = takeArguments(m, *f, n, arity);
             bool tail = endsWithTheCall(m, *f, i);

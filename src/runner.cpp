@@ -94,13 +94,11 @@ void runFrom(machine &m, frame &f, const instruction *at) {
 }
 
 bool callable(const frame &f, const instruction &s) {
-    const value *found = findBinding(s.c->name, f.chain);
-    return found && isFunction(*found) && toParams(*found).size() == s.arity;
+    return functionOfArity(s.c->name, f.chain, s.arity) != nullptr;
 }
 
 bool namesFunction(const frame &f, const instruction &s) {
-    const value *found = findBinding(s.c->name, f.chain);
-    return found && isFunction(*found);
+    return functionNamed(s.c->name, f.chain) != nullptr;
 }
 
 bool reduceStep(machine &m, frame &f, const instruction &s) {
@@ -145,8 +143,8 @@ bool reduceStep(machine &m, frame &f, const instruction &s) {
 
 bool callStep(machine &m, frame &f, const instruction &s) {
     std::size_t i = m.items.size() - 1 - s.arity;
-    const value *found = findBinding(s.c->name, f.chain);
-    if (!found || !isFunction(*found) || toParams(*found).size() != s.arity) {
+    const value *found = functionOfArity(s.c->name, f.chain, s.arity);
+    if (!found) {
         handOverChanged(m, f, &s);
         return false;
     }
@@ -189,10 +187,8 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
     if (m.items.size() != f.itemBase || f.pos != f.end || f.passesFlag ||
         m.names.size() != f.nameBase || m.aside.size() != f.asideBase)
         return false;
-    const value *found = findBinding(open.c->name, f.chain);
-    if (!found || f.holder.get() != found->listPart() || !isFunction(*found) ||
-        toParams(*found).size() != open.arity || f.chain[0]->refs != 1)
-        return false;
+    const value *found = functionOfArity(open.c->name, f.chain, open.arity);
+    if (!found || f.holder.get() != found->listPart() || f.chain[0]->refs != 1) return false;
     place here{f.chain, f.list(), f.returned};
     // the arguments wait on the stack, which the frame's next run starts empty
     std::size_t i = m.items.size();

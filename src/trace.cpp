@@ -119,9 +119,9 @@ void trace(const machine &m, error &e, std::size_t floor) {
         needs = static_cast<std::size_t>(reserved[waiting.row()].arity);
     } else {
         name = waiting.name()->text;
-        const value *found = findBinding(waiting.name(), f.chain);
-        if (!found || !isFunction(*found)) return;
-        needs = toParams(*found).size();
+        const value *found = functionNamed(waiting.name(), f.chain);
+        if (!found) return;
+        needs = arityOf(*found);
     }
     if (has >= needs) return;
     warn(itemLocation(m, f, waiting.pos),

@@ -472,6 +472,8 @@ namespace detail {
 [[nodiscard]] inline std::span<const std::string> toParams(const value &func) {
     return func.listPart()->extras->func->param;
 }
+// How many arguments a call of a function value takes: one per parameter.
+[[nodiscard]] inline std::size_t arityOf(const value &func) { return toParams(func).size(); }
 [[nodiscard]] inline std::span<const nameEntry *const> toParamNames(const value &func) {
     return func.listPart()->extras->func->paramNames;
 }
