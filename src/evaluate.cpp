@@ -13,15 +13,14 @@
 namespace quill {
 
 value evaluate(machine &m, const place &at, const expression &e) {
-    double a = 0, b = 0;
-    if (e.fast != numberOp::none && numberOf(m, at, e.args[0], a) && numberOf(m, at, e.args[1], b))
-        return onNumbers(e.fast, a, b);
-    try {
-        return e.makesWord ? makeWord(m, at, e) : evaluateAny(m, at, e);
-    } catch (error &err) {
-        placeError(err, tokenLocation(at.list, e.at));
-        throw;
-    }
+    return numberFastPath(m, at, e, [&] {
+        try {
+            return e.makesWord ? makeWord(m, at, e) : evaluateAny(m, at, e);
+        } catch (error &err) {
+            placeError(err, tokenLocation(at.list, e.at));
+            throw;
+        }
+    });
 }
 
 value makeWord(machine &m, const place &at, const expression &e) {
@@ -59,11 +58,7 @@ value evaluateAny(machine &m, const place &at, const expression &e) {
 
 [[gnu::noinline]] bool numberOfInner(machine &m, const place &at, const expression &inner,
                                      double &out) {
-    double a = 0, b = 0;
-    if (inner.fast == numberOp::none || !numberOf(m, at, inner.args[0], a) ||
-        !numberOf(m, at, inner.args[1], b))
-        return false;
-    value result = onNumbers(inner.fast, a, b);
+    value result = numberFastPath(m, at, inner, [] { return value(); });
     if (result.tp() != valueType::typeNumber) return false;
     out = result.num();
     return true;

@@ -52,6 +52,18 @@ bool comparesNumbers(numberOp fast);
 
 [[gnu::always_inline]] inline value onNumbers(numberOp fast, double a, double b);
 
+// The number fast path of an operation: what it gives for its two arguments when both are numbers,
+// computed without calling its handler. A value of no type, "not numbers", when it has no fast
+// path or an argument is no number: the handler then decides.
+[[gnu::always_inline]] inline value numberFastPath(numberOp fast, std::span<const value> args);
+
+// The same for the two arguments of an expression, each a number as numberOf finds it; in place of
+// "not numbers" it gives what notNumbers gives, so that evaluate makes either result where it
+// returns it.
+template <typename otherwise>
+[[gnu::always_inline]] inline value numberFastPath(machine &m, const place &at, const expression &e,
+                                                   otherwise notNumbers);
+
 [[gnu::always_inline]] inline value argumentOf(machine &m, const place &at,
                                                const expression::argument &arg);
 
@@ -107,9 +119,8 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
         return std::move(args[0]);
     }
     if constexpr (sizeof...(j) == 2) {
-        if (e.fast != numberOp::none && args[0].tp() == valueType::typeNumber &&
-            args[1].tp() == valueType::typeNumber)
-            return onNumbers(e.fast, args[0].num(), args[1].num());
+        value fast = numberFastPath(e.fast, args);
+        if (fast.tp() != valueType::typeUnknown) return fast;
     }
     // these operations neither read the source nor ask for nested runs, but for run and if
     return withOperandHint(op.name, args, [&] {
@@ -137,18 +148,14 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
 [[gnu::always_inline]] inline const expression::argument &chosenBranch(machine &m, const place &at,
                                                                        const expression &e) {
     const expression::argument &test = e.args[0];
-    bool yes = false;
-    double a = 0, b = 0;
-    if (!test.leaf && comparesNumbers(test.inner->fast) &&
-        numberOf(m, at, test.inner->args[0], a) && numberOf(m, at, test.inner->args[1], b)) {
-        yes = onNumbers(test.inner->fast, a, b).b();
-    } else {
-        value condition = argumentOf(m, at, test);
-        if (condition.tp() == valueType::typeUnknown)
-            condition = toValue(std::move(condition), at.chain[0]);
-        yes = toBool(condition);
+    if (!test.leaf && comparesNumbers(test.inner->fast)) {
+        value compared = numberFastPath(m, at, *test.inner, [] { return value(); });
+        if (compared.tp() == valueType::typeBool) return compared.b() ? e.args[1] : e.args[2];
     }
-    return yes ? e.args[1] : e.args[2];
+    value condition = argumentOf(m, at, test);
+    if (condition.tp() == valueType::typeUnknown)
+        condition = toValue(std::move(condition), at.chain[0]);
+    return toBool(condition) ? e.args[1] : e.args[2];
 }
 
 [[gnu::always_inline]] inline value onNumbers(numberOp fast, double a, double b) {
@@ -170,6 +177,25 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
         break;
     }
     return value();
+}
+
+[[gnu::always_inline]] inline value numberFastPath(numberOp fast, std::span<const value> args) {
+    if (fast == numberOp::none || args[0].tp() != valueType::typeNumber ||
+        args[1].tp() != valueType::typeNumber)
+        return value();
+    return onNumbers(fast, args[0].num(), args[1].num());
+}
+
+template <typename otherwise>
+[[gnu::always_inline]] inline value numberFastPath(machine &m, const place &at, const expression &e,
+                                                   otherwise notNumbers) {
+    // read once, before the lookups: a caller's test of the operation (chosenBranch) then settles
+    // which of its cases can follow
+    numberOp fast = e.fast;
+    double a = 0, b = 0;
+    if (fast == numberOp::none || !numberOf(m, at, e.args[0], a) || !numberOf(m, at, e.args[1], b))
+        return notNumbers();
+    return onNumbers(fast, a, b);
 }
 
 [[gnu::always_inline]] inline value argumentOf(machine &m, const place &at,

@@ -153,10 +153,9 @@ void reduce(machine &m) {
                     replace(m, *f, i, args[0]);
                     continue;
                 }
-                numberOp fast = op.onNumbers;
-                if (fast != numberOp::none && args[0].tp() == valueType::typeNumber &&
-                    args[1].tp() == valueType::typeNumber) {
-                    replace(m, *f, i, onNumbers(fast, args[0].num(), args[1].num()));
+                if (value fast = numberFastPath(op.onNumbers, args);
+                    fast.tp() != valueType::typeUnknown) {
+                    replace(m, *f, i, std::move(fast));
                     continue;
                 }
                 value result = callHandler(m, op, args);

@@ -104,9 +104,8 @@ bool namesFunction(const frame &f, const instruction &s) {
 bool reduceStep(machine &m, frame &f, const instruction &s) {
     std::size_t first = m.items.size() - s.arity;
     std::span<value> args(m.items.data() + first, s.arity);
-    if (s.fast != numberOp::none && args[0].tp() == valueType::typeNumber &&
-        args[1].tp() == valueType::typeNumber) {
-        args[0] = onNumbers(s.fast, args[0].num(), args[1].num());
+    if (value fast = numberFastPath(s.fast, args); fast.tp() != valueType::typeUnknown) {
+        args[0] = std::move(fast);
         m.items.pop_back();
         return true;
     }
