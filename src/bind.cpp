@@ -172,19 +172,6 @@ std::int64_t termToInt(std::string_view term, const envs &chain,
 
 } // namespace
 
-// One index term of a path, decoded: digits as their integer, a name interned.
-struct pathTerm {
-    enum class kind : std::uint8_t {
-        absent,  // the omitted side of a range
-        number,  // digits within the 64-bit range
-        name,    // a variable's integer
-        invalid, // digits beyond the range, which fail as an integer wherever they are read
-    };
-    kind is = kind::absent;
-    std::int64_t number = 0;
-    const nameEntry *name = nullptr;
-};
-
 // One group of a path: a single term, or a range with either side possibly absent.
 struct pathGroup {
     pathTerm left, right;
@@ -197,6 +184,7 @@ struct namePath {
     const nameEntry *name = nullptr;
     bool reserved = false;
     std::vector<pathGroup> groups; // empty for a plain name
+    singleIndex single;            // the path as a single index, when it is one
 };
 
 namespace {
@@ -218,7 +206,7 @@ pathTerm termOf(std::string_view term) {
 // The decoded form of a text that has the shape of a name with index path.
 namePath decodedPath(std::string_view text) {
     pathTexts path(text);
-    namePath decoded{intern(path.name()), reservedRow(path.name()) >= 0, {}};
+    namePath decoded{intern(path.name()), reservedRow(path.name()) >= 0, {}, {}};
     while (!path.atEnd()) {
         std::string_view p = path.next();
         std::size_t colon = p.find(':');
@@ -227,6 +215,14 @@ namePath decodedPath(std::string_view text) {
         group.left = termOf(p.substr(0, colon));
         if (group.range) group.right = termOf(p.substr(colon + 1));
         decoded.groups.push_back(group);
+    }
+    if (decoded.groups.size() == 1) {
+        const pathGroup &group = decoded.groups[0];
+        bool single = !group.range && (group.left.is == pathTerm::kind::number ||
+                                       group.left.is == pathTerm::kind::name);
+        if (single)
+            decoded.single = {
+                .list = decoded.name, .term = group.left, .reserved = decoded.reserved};
     }
     return decoded;
 }
@@ -576,51 +572,26 @@ lookup getValue(const value &target, const envs &chain) {
     return lookupThrough(*path, chain);
 }
 
-namespace {
-
-// The integer an index term reads as when it is digits or a name bound to an integral number.
-bool termInPlace(const pathTerm &term, const envs &chain, std::int64_t &out) {
-    if (term.is == pathTerm::kind::number) {
-        out = term.number;
-        return true;
-    }
-    return term.is == pathTerm::kind::name && integralTerm(findBinding(term.name, chain), out);
-}
-
-} // namespace
-
 void keepDecodedPath(const value &word) { (void)namePathOf(word); }
 
-const value *elementInPlace(const value &target, const envs &chain) {
+const value *detail::elementAlongPath(const value &target, const envs &chain) {
     const textPayload *text = target.textPart();
     if (!text || !text->path || text->path->groups.empty()) return nullptr;
     const namePath &path = *text->path;
     const value *element = findBinding(path.name, chain);
-    if (!element) return nullptr;
     for (const pathGroup &group : path.groups) {
+        std::uint8_t hint = 0;
         std::int64_t k = 0;
-        if (group.range || element->tp() != valueType::typeList ||
-            !termInPlace(group.left, chain, k))
+        if (!element || group.range || !positionInList(*element, group.left, chain, hint, k))
             return nullptr;
-        auto elements = toElements(*element);
-        if (k < 0 || static_cast<std::uint64_t>(k) >= elements.size()) return nullptr;
-        element = &elements[static_cast<std::size_t>(k)];
+        element = &toElements(*element)[static_cast<std::size_t>(k)];
     }
-    bool asItIs = element->tp() == valueType::typeNumber || element->tp() == valueType::typeWord;
-    return asItIs ? element : nullptr;
+    return standsAsItIs(*element) ? element : nullptr;
 }
 
 singleIndex singleIndexOf(const value &word) {
     const textPayload *text = word.textPart();
-    if (!text || !text->path || text->path->groups.size() != 1) return {};
-    const namePath &path = *text->path;
-    const pathGroup &group = path.groups[0];
-    if (group.range) return {};
-    if (group.left.is == pathTerm::kind::number)
-        return {.list = path.name, .number = group.left.number, .reserved = path.reserved};
-    if (group.left.is == pathTerm::kind::name)
-        return {.list = path.name, .term = group.left.name, .reserved = path.reserved};
-    return {};
+    return text && text->path ? text->path->single : singleIndex{};
 }
 
 namespace {
@@ -638,54 +609,26 @@ value slotOfNumberOrBool(const value &val) {
 
 } // namespace
 
-bool putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
-    if (!index.list || index.reserved || index.term == index.list || !isNumberOrBool(val))
-        return false;
+const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
+    // a term that is the list's own name does not see its binding while it is assigned
+    // (termToInt), which the general path then reads
+    if (!isNumberOrBool(val) || !index.list || index.reserved || index.term.name == index.list)
+        return nullptr;
     environ &current = *chain[0];
     const value *old = current.find(index.list, index.listHint);
-    if (!old || old->tp() != valueType::typeList) return false;
-    // the index is checked first: an empty list has no run to look at
+    // every check comes first, so a failed one leaves the binding as it was
     std::int64_t k = 0;
-    if (!positionOf(index, chain, k) || k < 0 ||
-        static_cast<std::uint64_t>(k) >= toElements(*old).size())
-        return false;
-    const listPayload *list = old->listPart();
-    if (list->refs != 1 || list->run->refs != 1 || list->extras) return false;
-    if (!current.moveToEnd(index.list, old)) return false;
-    list->run->slots[list->from + static_cast<std::size_t>(k)] = slotOfNumberOrBool(val);
-    return true;
-}
-
-namespace {
-
-// What assignThrough does with a number or boolean put into a list bound in entry 0 through one
-// index term that is not the name itself, with the checks it makes first. Nothing (a value of no
-// type) when any other case, or a failed check, leaves the assignment to it.
-value numberPutInPlace(const namePath &path, const value &val, const envs &chain) {
-    if (path.reserved || path.groups.size() != 1 || path.groups[0].range || !isNumberOrBool(val))
-        return {};
-    const pathTerm &term = path.groups[0].left;
-    environ &current = *chain[0];
-    const value *old = current.find(path.name);
-    std::int64_t k = 0;
-    if (!old || !old->listPart() || term.name == path.name || !termInPlace(term, chain, k) ||
-        k < 0 || static_cast<std::uint64_t>(k) >= toElements(*old).size())
-        return {};
-    value *bound = current.moveToEnd(path.name);
-    if (!bound) return {};
+    if (!old || !positionInList(*old, index.term, chain, index.termHint, k)) return nullptr;
     // held by nothing but its binding, and with nothing worked out from its elements yet, the
     // list takes the number's or boolean's slot, which changes neither its shape nor how it
     // nests
-    const listPayload *list = bound->listPart();
-    if (list->refs == 1 && list->run->refs == 1 && !list->extras) {
-        list->run->slots[list->from + static_cast<std::size_t>(k)] = slotOfNumberOrBool(val);
-        return *bound;
-    }
-    std::array<std::size_t, 1> position{static_cast<std::size_t>(k)};
-    return replacedWhereBound(current, path.name, *bound, position, slotOfNumberOrBool(val), chain);
+    const listPayload *list = old->listPart();
+    if (list->refs != 1 || list->run->refs != 1 || list->extras) return nullptr;
+    const value *bound = current.moveToEnd(index.list, old);
+    if (!bound) return nullptr;
+    list->run->slots[list->from + static_cast<std::size_t>(k)] = slotOfNumberOrBool(val);
+    return bound;
 }
-
-} // namespace
 
 const nameEntry *plainTarget(const value &target) {
     const textPayload *text = target.textPart();
@@ -700,8 +643,7 @@ value assignAtOnce(const value &target, value val, const envs &chain) {
         chain[0]->set(path->name, val);
         return val;
     }
-    value changed = numberPutInPlace(*path, val, chain);
-    if (changed.tp() != valueType::typeUnknown) return changed;
+    if (const value *changed = putNumberAt(path->single, val, chain)) return *changed;
     return raiseIfFailed(assignThrough(*path, target, std::move(val), chain));
 }
 

@@ -74,23 +74,33 @@ lookup getValue(const value &target, const envs &chain);
 // Decodes a word of a list's tokens that names a variable, with or without an index path, once
 // and for all onto its payload, where lookups and assignments through the word then find it.
 void keepDecodedPath(const value &word);
-// The element that getValue of target reads when target names a list through an index path of
-// single terms and the element is a number or a word: found in place, without a copy. Null in
-// every other case, where getValue gives the value or the error. The path is the one decoded
-// and kept on target.
-[[nodiscard]] const value *elementInPlace(const value &target, const envs &chain);
+// One index term of a path, decoded: digits as their integer, a name interned.
+struct pathTerm {
+    enum class kind : std::uint8_t {
+        absent,  // the omitted side of a range
+        number,  // digits within the 64-bit range
+        name,    // a variable's integer
+        invalid, // digits beyond the range, which fail as an integer wherever they are read
+    };
+    kind is = kind::absent;
+    std::int64_t number = 0;
+    const nameEntry *name = nullptr;
+};
 // A name with an index path of one term that is digits or a name (:a[j\], "a[2\]), decoded:
-// what elementInPlace and assignAtOnce of it read without the path's general form.
+// what elementInPlace and putNumberAt of it read without the path's general form.
 struct singleIndex {
     const nameEntry *list = nullptr; // null: the path is of another form
-    const nameEntry *term = nullptr; // null: the term is number
-    std::int64_t number = 0;
+    pathTerm term;
     bool reserved = false; // the name is reserved, which no assignment takes
     // where the lookups of list and term found them last (environ::find)
     mutable std::uint8_t listHint = 0, termHint = 0;
 };
 // The single index of a word whose path is decoded and kept on it (keepDecodedPath).
 [[nodiscard]] singleIndex singleIndexOf(const value &word);
+
+// The reads and the write of an element in place, without the path's general form, which gives
+// the same value, or the error, in every case they leave to it.
+
 // The integer an index term's variable holds when it is an integral number, read in place.
 [[nodiscard, gnu::always_inline]] inline bool integralTerm(const value *term, std::int64_t &out) {
     if (!term || term->tp() != valueType::typeNumber) return false;
@@ -100,32 +110,51 @@ struct singleIndex {
     out = static_cast<std::int64_t>(num);
     return static_cast<double>(out) == num;
 }
-// The position the term of the index names, read in place; false when it names none so.
-[[nodiscard, gnu::always_inline]] inline bool positionOf(const singleIndex &index,
-                                                         const envs &chain, std::int64_t &k) {
-    if (!index.term) {
-        k = index.number;
-        return true;
+// The position an index term names in a list value, read in place: digits, or a name whose
+// variable holds an integral number, within the list's elements. False when the value is no list
+// value or the term names no position in it so. hint: where the name's lookup found it last.
+[[nodiscard, gnu::always_inline]] inline bool positionInList(const value &list,
+                                                             const pathTerm &term,
+                                                             const envs &chain, std::uint8_t &hint,
+                                                             std::int64_t &k) {
+    if (list.tp() != valueType::typeList) return false;
+    if (term.name) {
+        if (!integralTerm(findBinding(term.name, chain, hint), k)) return false;
+    } else {
+        k = term.number;
+        if (term.is != pathTerm::kind::number) return false;
     }
-    return integralTerm(findBinding(index.term, chain, index.termHint), k);
+    return k >= 0 && static_cast<std::uint64_t>(k) < toElements(list).size();
 }
-// The element that elementInPlace gives for a word of the index; null when it may give none.
-[[nodiscard, gnu::always_inline]] inline const value *elementAt(const singleIndex &index,
-                                                                const envs &chain) {
+// Whether a lookup hands an element back as it stands: a number or a word. Any other converts on
+// the way out (elementValue).
+[[nodiscard, gnu::always_inline]] inline bool standsAsItIs(const value &element) {
+    return element.tp() == valueType::typeNumber || element.tp() == valueType::typeWord;
+}
+namespace detail {
+// elementInPlace of a path of another form than a single index, out of line.
+[[nodiscard]] const value *elementAlongPath(const value &target, const envs &chain);
+} // namespace detail
+// The element that getValue of target reads when target names a list through an index path of
+// single terms and the element is a number or a word: found in place, without a copy. Null in
+// every other case, where getValue gives the value or the error. The path is the one decoded
+// and kept on target; index is its single index (singleIndexOf), which a path of one term is
+// read through.
+[[nodiscard, gnu::always_inline]] inline const value *
+elementInPlace(const value &target, const singleIndex &index, const envs &chain) {
+    if (!index.list) return detail::elementAlongPath(target, chain);
     const value *list = findBinding(index.list, chain, index.listHint);
     std::int64_t k = 0;
-    if (!list || list->tp() != valueType::typeList || !positionOf(index, chain, k)) return nullptr;
-    auto elements = toElements(*list);
-    if (k < 0 || static_cast<std::uint64_t>(k) >= elements.size()) return nullptr;
-    const value &element = elements[static_cast<std::size_t>(k)];
-    bool asItIs = element.tp() == valueType::typeNumber || element.tp() == valueType::typeWord;
-    return asItIs ? &element : nullptr;
+    if (!list || !positionInList(*list, index.term, chain, index.termHint, k)) return nullptr;
+    const value &element = toElements(*list)[static_cast<std::size_t>(k)];
+    return standsAsItIs(element) ? &element : nullptr;
 }
-// What assignAtOnce of a word of the index does with a number or a boolean when the list is bound
-// in the first environment, nothing else holds it, and it has worked nothing out from its
-// elements: the value goes into its slot and the binding becomes the last one made. False, with
-// nothing changed, in every other case.
-bool putNumberAt(const singleIndex &index, const value &val, const envs &chain);
+// What make of a word of the index does with a number or a boolean when the list is bound in
+// the first environment, the term, which is not the list's own name, names one of its positions,
+// nothing else holds the list and it has worked nothing out from its elements: the value goes
+// into its slot and the binding becomes the last one made. The binding, so changed; null, with
+// nothing changed, in every other case, which the general assignment takes.
+const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
 // The name that assignAtOnce of target binds directly, as a typed value is given to a plain name

@@ -69,9 +69,6 @@ template <typename otherwise>
 
 [[gnu::always_inline]] inline value leafOf(const place &at, const cell &c, std::size_t pos);
 
-// The element of an indexed colon cell that its lookup reads, when it is found in place.
-[[gnu::always_inline]] inline const value *elementOf(const cell &c, const envs &chain);
-
 // The colon token at position pos, read as the loop reads it; an error is placed there.
 [[gnu::noinline]] value lookupAt(const place &at, const cell &c, std::size_t pos);
 
@@ -139,7 +136,7 @@ value evaluateWith(machine &m, const place &at, const expression &e, std::index_
     else if (c.kind == cellKind::colonName)
         found = findBinding(c.name, at.chain, c.slotHint);
     else if (c.indexed)
-        found = elementOf(c, at.chain);
+        found = elementInPlace(c.item, c.single, at.chain);
     if (!found || found->tp() != valueType::typeNumber) return false;
     out = found->num();
     return true;
@@ -211,7 +208,7 @@ template <typename otherwise>
         return lookupAt(at, c, pos);
     case cellKind::colon:
         if (c.indexed)
-            if (const value *found = elementOf(c, at.chain)) return *found;
+            if (const value *found = elementInPlace(c.item, c.single, at.chain)) return *found;
         return lookupAt(at, c, pos);
     case cellKind::literal:
         return c.literal;
@@ -221,10 +218,6 @@ template <typename otherwise>
         break;
     }
     return c.item;
-}
-
-[[gnu::always_inline]] inline const value *elementOf(const cell &c, const envs &chain) {
-    return c.single.list ? elementAt(c.single, chain) : elementInPlace(c.item, chain);
 }
 
 } // namespace quill

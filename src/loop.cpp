@@ -132,7 +132,7 @@ void push(machine &m, frame &f, const cell &c, std::string_view token) {
         return;
     case cellKind::colon:
         if (c.indexed)
-            if (const value *found = elementOf(c, f.chain)) {
+            if (const value *found = elementInPlace(c.item, c.single, f.chain)) {
                 m.items.push_back(*found);
                 return;
             }
