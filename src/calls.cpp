@@ -41,7 +41,7 @@ void startFromStepAt(machine &m, frame &f, std::size_t pos) {
 }
 
 void startFromStep(machine &m, frame &f) {
-    if (nothingLeftAfterStep(m, f) &&
+    if (nothingLeftBelow(m, f, m.items.size()) &&
         decodedOf(*m.nested.tokens, f.chain).whole == decodedTokens::shape::frame)
         return takeOver(m, f);
     std::size_t i = passBelowTop(m, f, value());
@@ -54,11 +54,6 @@ std::size_t passBelowTop(machine &m, frame &f, value item) {
     m.items.push_back(std::move(item));
     m.passFrom(f, i);
     return i;
-}
-
-bool nothingLeftAfterStep(const machine &m, const frame &f) {
-    return f.pos == f.end && m.items.size() == f.itemBase && m.names.size() == f.nameBase &&
-           m.aside.size() == f.asideBase;
 }
 
 bool runInPlace(machine &m, std::size_t i) {

@@ -27,8 +27,16 @@ void startFromStep(machine &m, frame &f);
 // position.
 std::size_t passBelowTop(machine &m, frame &f, value item);
 
-// The step of f has read the whole of its list, and left nothing below.
-bool nothingLeftAfterStep(const machine &m, const frame &f);
+// Whether nothing is left for list frame f to do once what stands at i gives its result, which
+// is then the frame's: every token is read, and nothing of the frame waits below i, neither an
+// item nor a named item nor a name set aside. A run or if there takes the frame over; a call
+// there runs in it, a tail call, unless the frame passes its return flag on, as the callee's
+// frame would not.
+[[gnu::always_inline]] inline bool nothingLeftBelow(const machine &m, const frame &f,
+                                                    std::size_t i) {
+    return i == f.itemBase && f.pos == f.end && m.names.size() == f.nameBase &&
+           m.aside.size() == f.asideBase;
+}
 
 // An if between two plain list literals at position pos of f: its condition, converted,
 // chooses the list to run, as its handler would choose it. A list that needs no frame gives
@@ -114,7 +122,7 @@ void checkInterrupt();
         placeError(err, tokenLocation(f.list(), e.at));
         throw;
     }
-    if (nothingLeftAfterStep(m, f)) {
+    if (nothingLeftBelow(m, f, m.items.size())) {
         try {
             runListInFrame(f, *code->tokens, *chosen);
         } catch (error &err) {

@@ -152,8 +152,7 @@ bool callStep(machine &m, frame &f, const instruction &s) {
     std::span<value> args(m.items.data() + i + 1, s.arity);
     // a return that is the frame's first item and its last token, with this call its
     // argument, leaves the frame nothing to do but end with the call's result
-    bool tail = s.tail && i == f.itemBase && f.pos == f.end && !f.passesFlag &&
-                m.names.size() == f.nameBase && m.aside.size() == f.asideBase;
+    bool tail = s.tail && nothingLeftBelow(m, f, i) && !f.passesFlag;
     if (tail && f.holder.get() == func.listPart() && f.chain[0]->refs == 1) {
         callAgainInFrame(m, f, i, func, s, args);
         return false;
