@@ -249,7 +249,7 @@ class value {
     // Word text of a word, or the text of an unconverted value; empty for every other tag.
     [[nodiscard]] std::string_view word() const;
     // The list payload of a list (or of an unconverted list literal), or null.
-    [[nodiscard]] const listPayload *listPart() const {
+    [[nodiscard, gnu::always_inline]] const listPayload *listPart() const {
         if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
         return static_cast<const listPayload *>(heavy_);
     }
