@@ -290,7 +290,7 @@ struct environ : counted {
 };
 static_assert(sizeof(environ) % alignof(value) == 0 && alignof(environ) >= alignof(value));
 // a deep recursion of one parameter holds one per level
-static_assert(environ::bytesFor(2) <= 56);
+static_assert(environ::bytesFor(2) <= 40);
 // A new empty environment with the slots (at most mostSlots).
 [[nodiscard]] envRef newEnvironment(std::size_t slots = environ::defaultSlots);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -284,16 +285,23 @@ void dropRef(byteRun *run) {
 }
 
 value value::ofPayload(valueType tp, const payload *p) {
+    // the address goes below the tag: x86-64 and AArch64 Linux hand out user-space addresses
+    // of 47 or 48 bits
+    static_assert(sizeof(p) == sizeof(std::uint64_t));
+    auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+    assert(address != 0 && (address & ~valueBits::addressMask) == 0);
+    // a word holds a text and a list a list, as textPart and listPart read them off the tag
+    assert(tp == valueType::typeUnknown ||
+           (tp == valueType::typeWord && p->is == payload::kind::text) ||
+           (tp == valueType::typeList && p->is == payload::kind::list));
     value val;
-    val.tp_ = tp;
-    val.counted_ = true;
-    val.heavy_ = p;
+    val.bits_ = valueBits::tag(tp) | address;
     ++p->refs;
     return val;
 }
 
 std::string_view value::word() const {
-    if (tp_ == valueType::typeList) return {};
+    if (tp() == valueType::typeList) return {};
     if (const textPayload *text = textPart()) {
         if (text->run && text->text.empty()) {
             text->text = '"';

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -19,7 +23,9 @@
 
 namespace quill {
 
-enum class valueType : std::uint8_t { typeUnknown, typeNumber, typeWord, typeList, typeBool };
+// The types in the order of their tags (class value): booleans first, so that the tags of the
+// types that count a payload come last; numbers, which have no tag, past every tag.
+enum class valueType : std::uint8_t { typeBool, typeUnknown, typeWord, typeList, typeNumber = 8 };
 
 // Texts shared between copies of a value; never changed once built.
 using texts = std::shared_ptr<const std::vector<std::string>>;
@@ -195,93 +201,117 @@ struct listPayload final : payload {
 // a slice is made at every level of a first/butfirst recursion
 static_assert(sizeof(listPayload) <= 32);
 
-// One datum of the language: a tag and a number, a boolean or a counted payload, so copies are
-// cheap and share their heavy parts. Values are never changed after they are built.
+// How a value's eight bytes read (class value). A number is its double. Every other value is a
+// NaN pattern that no number has, as a number's NaNs are all made the one quiet NaN: its tag in
+// the high 16 bits, above those of every number, and the address of its payload, if it counts
+// one, in the 48 below, where user-space addresses fit.
+namespace valueBits {
+inline constexpr int tagShift = 48;
+inline constexpr std::uint64_t addressMask = (std::uint64_t{1} << tagShift) - 1;
+// the high bits of the tag of each type but numbers, in the order of the types
+inline constexpr std::uint16_t firstTagHigh = 0xFFF8;
+[[nodiscard]] constexpr std::uint16_t tagHigh(valueType tp) {
+    return firstTagHigh + static_cast<std::uint16_t>(tp);
+}
+[[nodiscard]] constexpr std::uint64_t tag(valueType tp) {
+    return static_cast<std::uint64_t>(tagHigh(tp)) << tagShift;
+}
+inline constexpr std::uint64_t isFalse = tag(valueType::typeBool), isTrue = isFalse | 1;
+// the unknown value without a payload; every value above it counts one
+inline constexpr std::uint64_t empty = tag(valueType::typeUnknown);
+} // namespace valueBits
+
+// One datum of the language in eight bytes, so that the stack of items, the environments' slots
+// and the lists' runs hold twice as many as with a tag beside the bits. Copies are cheap and
+// share their heavy parts; values are never changed after they are built.
 class value {
   public:
-    value() : num_(0) {}
-    [[gnu::always_inline]] value(const value &other)
-        : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
-        if (counted_) ++heavy_->refs;
+    value() = default;
+    [[gnu::always_inline]] value(const value &other) : bits_(other.bits_) {
+        if (counted()) ++heavy()->refs;
     }
-    [[gnu::always_inline]] value(value &&other) noexcept
-        : tp_(other.tp_), counted_(other.counted_), bits_(other.bits_) {
-        other.forget();
+    [[gnu::always_inline]] value(value &&other) noexcept : bits_(other.bits_) {
+        other.bits_ = valueBits::empty;
     }
     [[gnu::always_inline]] value &operator=(const value &other) {
-        if (other.counted_) ++other.heavy_->refs;
+        if (other.counted()) ++other.heavy()->refs;
         release();
-        tp_ = other.tp_;
-        counted_ = other.counted_;
         bits_ = other.bits_;
         return *this;
     }
     [[gnu::always_inline]] value &operator=(value &&other) noexcept {
         if (this != &other) {
             release();
-            tp_ = other.tp_;
-            counted_ = other.counted_;
             bits_ = other.bits_;
-            other.forget();
+            other.bits_ = valueBits::empty;
         }
         return *this;
     }
     [[gnu::always_inline]] ~value() { release(); }
 
     static value ofNumber(double num) {
+        // NaNs print alike whatever their sign and payload, and only the quiet NaN stays clear
+        // of the tags
+        if (std::isnan(num)) num = std::numeric_limits<double>::quiet_NaN();
         value val;
-        val.tp_ = valueType::typeNumber;
-        val.num_ = num;
+        val.bits_ = std::bit_cast<std::uint64_t>(num);
         return val;
     }
     static value ofBool(bool b) {
         value val;
-        val.tp_ = valueType::typeBool;
-        val.bits_ = 0;
-        val.b_ = b;
+        val.bits_ = valueBits::isFalse | b;
         return val;
     }
     static value ofPayload(valueType tp, const payload *p);
 
-    [[nodiscard]] valueType tp() const { return tp_; }
-    [[nodiscard]] double num() const { return tp_ == valueType::typeNumber ? num_ : 0; }
-    [[nodiscard]] bool b() const { return tp_ == valueType::typeBool && b_; }
+    [[nodiscard]] valueType tp() const {
+        if (isNumber()) return valueType::typeNumber;
+        return static_cast<valueType>(highBits() - valueBits::firstTagHigh);
+    }
+    [[nodiscard]] double num() const { return isNumber() ? std::bit_cast<double>(bits_) : 0; }
+    [[nodiscard]] bool b() const { return bits_ == valueBits::isTrue; }
     // Word text of a word, or the text of an unconverted value; empty for every other tag.
     [[nodiscard]] std::string_view word() const;
     // The list payload of a list (or of an unconverted list literal), or null.
     [[nodiscard, gnu::always_inline]] const listPayload *listPart() const {
-        if (!heavy() || heavy_->is != payload::kind::list) return nullptr;
-        return static_cast<const listPayload *>(heavy_);
+        return static_cast<const listPayload *>(part(valueType::typeList, payload::kind::list));
     }
     [[nodiscard]] const textPayload *textPart() const {
-        if (!heavy() || heavy_->is != payload::kind::text) return nullptr;
-        return static_cast<const textPayload *>(heavy_);
+        return static_cast<const textPayload *>(part(valueType::typeWord, payload::kind::text));
     }
     // Whether both hold the same payload.
     friend bool sharesPayload(const value &a, const value &b) {
-        return a.counted_ && b.counted_ && a.heavy_ == b.heavy_;
+        return a.counted() && b.counted() && a.heavy() == b.heavy();
     }
 
   private:
-    bool heavy() const { return counted_; }
-    [[gnu::always_inline]] void release() {
-        if (counted_ && --heavy_->refs == 0) dropRef(heavy_);
+    // The bits of the tag, read alone: most tests of a value look at nothing else.
+    [[nodiscard]] std::uint16_t highBits() const {
+        static_assert(std::endian::native == std::endian::little);
+        std::uint16_t high;
+        std::memcpy(&high, reinterpret_cast<const std::byte *>(&bits_) + 6, sizeof high);
+        return high;
     }
-    void forget() {
-        tp_ = valueType::typeUnknown;
-        counted_ = false;
-        heavy_ = nullptr;
+    [[nodiscard]] bool isNumber() const { return highBits() < valueBits::firstTagHigh; }
+    [[nodiscard]] bool counted() const { return bits_ > valueBits::empty; }
+    [[nodiscard]] const payload *heavy() const {
+        return reinterpret_cast<const payload *>(
+            static_cast<std::uintptr_t>(bits_ & valueBits::addressMask));
+    }
+    // The payload of the kind: that of the type that always holds one of it, told by the tag
+    // alone, or that of an unknown value.
+    [[nodiscard, gnu::always_inline]] const payload *part(valueType holder, payload::kind k) const {
+        if (highBits() == valueBits::tagHigh(holder) || (counted() && heavy()->is == k))
+            return heavy();
+        return nullptr;
+    }
+    [[gnu::always_inline]] void release() {
+        if (counted() && --heavy()->refs == 0) dropRef(heavy());
     }
 
-    valueType tp_ = valueType::typeUnknown;
-    bool counted_ = false; // heavy_ holds a payload, counted by this value
-    union {
-        double num_;
-        bool b_;
-        const payload *heavy_;
-        std::uint64_t bits_;
-    };
+    std::uint64_t bits_ = valueBits::empty;
 };
+static_assert(sizeof(value) == 8);
 
 // The environment chain: current, captured, global. Entries 1 and 2 may be absent (null).
 using envs = std::array<envRef, 3>;

@@ -1,7 +1,9 @@
 // Word text, list text, the tests and conversions of values, and the filling of error texts.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <optional>
@@ -201,6 +203,88 @@ TEST(typeTests, readTagOrText) {
         EXPECT_EQ(isList(c.val), c.list) << shown;
         EXPECT_EQ(isNumber(c.val), c.number) << shown;
         EXPECT_EQ(isBool(c.val), c.boolean) << shown;
+    }
+}
+
+// A number value holds its double in the bits the other values hold their tags in: every double
+// must stay a number, a NaN of any sign and payload among them, and read back as it was.
+TEST(values, keepEveryDoubleANumber) {
+    const std::uint64_t patterns[] = {
+        0x0000'0000'0000'0000, // 0
+        0x8000'0000'0000'0000, // -0
+        0x0000'0000'0000'0001, // the least subnormal
+        0x7FEF'FFFF'FFFF'FFFF, // the greatest finite
+        0xFFEF'FFFF'FFFF'FFFF, // the least finite
+        0x7FF0'0000'0000'0000, // +Inf
+        0xFFF0'0000'0000'0000, // -Inf
+        0x7FF8'0000'0000'0000, // the quiet NaN
+        0xFFF8'0000'0000'0000, // the NaN of 0 * Inf on x86-64
+        0x7FF0'0000'0000'0001, // a signalling NaN
+        0xFFF9'0000'0000'0000, 0xFFFA'1234'5678'9ABC, 0xFFFB'FFFF'FFFF'FFFF,
+        0xFFFF'FFFF'FFFF'FFFF, // NaNs with the bits of tags
+    };
+    for (std::uint64_t bits : patterns) {
+        double num = std::bit_cast<double>(bits);
+        value val = numberValue(num);
+        value inList = toElements(listOfElements({val, val}))[1];
+        for (const value &read : {val, inList}) {
+            EXPECT_EQ(read.tp(), valueType::typeNumber) << std::hex << bits;
+            EXPECT_EQ(read.listPart(), nullptr) << std::hex << bits;
+            EXPECT_EQ(read.textPart(), nullptr) << std::hex << bits;
+            if (std::isnan(num))
+                EXPECT_TRUE(std::isnan(read.num())) << std::hex << bits;
+            else
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(read.num()), bits) << std::hex << bits;
+            EXPECT_EQ(toString(read), formatNumber(num)) << std::hex << bits;
+        }
+    }
+}
+
+TEST(values, keepTheirTagAndPayloadThroughCopiesAndMoves) {
+    value none;
+    EXPECT_EQ(none.tp(), valueType::typeUnknown);
+    EXPECT_EQ(none.listPart(), nullptr);
+    EXPECT_EQ(none.textPart(), nullptr);
+    EXPECT_EQ(none.word(), "");
+    EXPECT_FALSE(sharesPayload(none, value()));
+
+    for (bool b : {false, true}) {
+        value copy = boolValue(b);
+        EXPECT_EQ(copy.tp(), valueType::typeBool);
+        EXPECT_EQ(copy.b(), b);
+        EXPECT_EQ(copy.num(), 0);
+        EXPECT_EQ(copy.textPart(), nullptr);
+    }
+
+    value word = wordValue("\"abc");
+    value list = listValue("[ 1 2 ]");
+    value rawText = rawValue("[ 3 ]");
+    // a list of function shape stays unconverted until it captures an environment
+    value rawList = listLiteral("[ [ x ] [ x ] ]");
+    struct {
+        const value &original;
+        valueType tp;
+        bool text;
+    } const cases[] = {
+        {word, valueType::typeWord, true},
+        {list, valueType::typeList, false},
+        {rawText, valueType::typeUnknown, true},
+        {rawList, valueType::typeUnknown, false},
+    };
+    for (const auto &c : cases) {
+        value copy = c.original;
+        EXPECT_TRUE(sharesPayload(copy, c.original));
+        value moved = std::move(copy);
+        EXPECT_EQ(copy.tp(), valueType::typeUnknown);  // NOLINT: the moved-from value is empty
+        EXPECT_EQ(copy.listPart(), nullptr);           // NOLINT
+        EXPECT_FALSE(sharesPayload(copy, c.original)); // NOLINT
+        EXPECT_EQ(moved.tp(), c.tp);
+        EXPECT_EQ(moved.textPart() != nullptr, c.text);
+        EXPECT_EQ(moved.listPart() != nullptr, !c.text);
+        EXPECT_EQ(moved.num(), 0);
+        EXPECT_FALSE(moved.b());
+        EXPECT_EQ(moved.word(), c.original.word());
+        EXPECT_FALSE(sharesPayload(moved, c.tp == valueType::typeWord ? list : word));
     }
 }
 
