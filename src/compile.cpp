@@ -254,8 +254,10 @@ class programBuilder {
         }
         auto arity = static_cast<std::uint32_t>(arityOf(*found));
         add({.what = does::open, .row = plainName, .at = at, .arity = arity, .c = &c}, ++pos);
-        if (!arguments(pos, depth, arity, rebinds, &c)) return false;
-        add({.what = does::call, .at = at, .arity = arity, .c = &c}, pos);
+        bool argsRebind = false;
+        if (!arguments(pos, depth, arity, argsRebind, &c)) return false;
+        rebinds = rebinds || argsRebind;
+        add({.what = does::call, .lookAgain = argsRebind, .at = at, .arity = arity, .c = &c}, pos);
         calls_ = true;
         rebinds = true;
         return true;

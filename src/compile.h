@@ -79,6 +79,9 @@ struct instruction {
     };
     does what = does::end;
     bool tail = false; // call: the argument of a return that may end the frame
+    // call: an argument may have bound or removed a name, so the function found when the call
+    // was opened is looked up again
+    bool lookAgain = false;
     // word: the truth value its conversion gives, which its step pushes at once, as nothing
     // reads it before it is converted; none when converting it fails (its error is raised then)
     enum class truth : std::uint8_t { none, no, yes } converted = truth::none;

@@ -29,11 +29,15 @@ void runFrom(machine &m, frame &f, const instruction *at) {
             switch (s->what) {
             case does::open:
                 // an operation takes no place until its result; a call's place, where the
-                // passes would have its raw name, marks the call site while it runs
+                // passes would have its raw name, holds the function until the call, and then
+                // marks the call site while it runs
                 if (s->row != plainName) break;
+                if (const value *found = functionOfArity(s->c->name, f.chain, s->arity)) {
+                    m.items.push_back(*found);
+                    break;
+                }
                 m.items.emplace_back();
-                if (!callable(f, *s)) return handOverChanged(m, f, s + 1);
-                break;
+                return handOverChanged(m, f, s + 1);
             case does::leaf:
                 m.items.push_back(leafOf(here, *s->c, s->at));
                 break;
@@ -142,12 +146,16 @@ bool reduceStep(machine &m, frame &f, const instruction &s) {
 
 bool callStep(machine &m, frame &f, const instruction &s) {
     std::size_t i = m.items.size() - 1 - s.arity;
-    const value *found = functionOfArity(s.c->name, f.chain, s.arity);
-    if (!found) {
-        handOverChanged(m, f, &s);
-        return false;
+    if (s.lookAgain) {
+        const value *found = functionOfArity(s.c->name, f.chain, s.arity);
+        if (!found) {
+            handOverChanged(m, f, &s);
+            return false;
+        }
+        m.items[i] = *found;
     }
-    value func = *found; // the call may change the environment that holds it
+    // held apart from the environment, which the call may change
+    value func = std::move(m.items[i]);
     convertAbove(m, f, i);
     std::span<value> args(m.items.data() + i + 1, s.arity);
     // a return that is the frame's first item and its last token, with this call its
