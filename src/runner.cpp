@@ -162,7 +162,7 @@ bool callStep(machine &m, frame &f, const instruction &s) {
     // argument, leaves the frame nothing to do but end with the call's result
     bool tail = s.tail && nothingLeftBelow(m, f, i) && !f.passesFlag;
     if (tail && f.holder.get() == func.listPart() && f.chain[0]->refs == 1) {
-        callAgainInFrame(m, f, i, func, s, args);
+        callAgainInFrame(m, f, func, s, args);
         return false;
     }
     envRef local = bindCall(func, s.c->name, args);
@@ -173,13 +173,24 @@ bool callStep(machine &m, frame &f, const instruction &s) {
     return false;
 }
 
-[[gnu::noinline]] void callAgainInFrame(machine &m, frame &f, std::size_t i, const value &func,
-                                        const instruction &s, std::span<value> args) {
-    // the name's position marks the call site for an error in counting the run
-    m.items[i] = numberValue(static_cast<double>(s.at));
-    checkInterruptAt(m, f, i);
-    f.chain[0]->empty();
-    (void)bindCall(func, s.c->name, args, f.chain[0].get());
+void callAgainInFrame(machine &m, frame &f, const value &func, const instruction &call,
+                      std::span<value> args) {
+    try {
+        checkInterrupt();
+    } catch (error &e) {
+        placeError(e, tokenLocation(f.list(), call.at)); // an interrupt stops a call at its site
+        throw;
+    }
+    environ &env = *f.chain[0];
+    const nameEntry *name = call.c->name;
+    auto params = toParamNames(func);
+    bool distinct =
+        hasDistinctParams(func) && std::find(params.begin(), params.end(), name) == params.end();
+    if (!distinct || !env.rebindCall(name, params, args)) {
+        value kept = func; // emptying the environment may let go of the binding func is
+        env.empty();
+        (void)bindCall(kept, name, args, &env);
+    }
     clearForTailCall(m, f);
     f.pos = 1;
     f.pc = nullptr;
@@ -219,25 +230,7 @@ bool callAgainAtOnce(machine &m, frame &f, const program &prog) {
             return false;
         }
     }
-    std::span<value> args(m.items.data() + i, open.arity);
-    try {
-        checkInterrupt();
-    } catch (error &e) {
-        placeError(e, tokenLocation(f.list(), call.at)); // an interrupt stops a call at its site
-        throw;
-    }
-    environ &env = *f.chain[0];
-    auto params = toParamNames(*found);
-    bool distinct = hasDistinctParams(*found) &&
-                    std::find(params.begin(), params.end(), open.c->name) == params.end();
-    if (!distinct || !env.rebindCall(open.c->name, params, args)) {
-        value func = *found;
-        env.empty();
-        (void)bindCall(func, open.c->name, args, &env);
-    }
-    clearForTailCall(m, f);
-    f.pos = 1;
-    f.pc = nullptr;
+    callAgainInFrame(m, f, *found, call, std::span<value>(m.items.data() + i, open.arity));
     return true;
 }
 

@@ -35,15 +35,16 @@ bool reduceStep(machine &m, frame &f, const instruction &s);
 // call started a frame, or the name stands for something else now and the passes take over.
 bool callStep(machine &m, frame &f, const instruction &s);
 
-// A tail call of the function that f runs, from the call step s with its arguments above
-// position i: the callee runs in f's place, and f's environment, which nothing else holds, is
-// emptied and bound afresh rather than one made and the old one let go.
-[[gnu::noinline]] void callAgainInFrame(machine &m, frame &f, std::size_t i, const value &func,
-                                        const instruction &s, std::span<value> args);
+// A tail call of func, the function that f runs, by the call step call with args: the callee
+// runs in f's place, and f's environment, which nothing else holds, takes the call's bindings
+// (each argument in the slot of the parameter it replaces, when they fit) rather than one made
+// and the old one let go. An interrupt is placed at the call.
+void callAgainInFrame(machine &m, frame &f, const value &func, const instruction &call,
+                      std::span<value> args);
 
 // The program prog of f, one that returnsPlainCall, as its steps would run it when it calls
-// the function f runs again in f, with each argument bound in the slot of the parameter it
-// replaces. False, with nothing done, when the steps must run it.
+// the function f runs again in f: its arguments are evaluated straight into their places, and
+// the call goes on as callAgainInFrame. False, with nothing done, when the steps must run it.
 bool callAgainAtOnce(machine &m, frame &f, const program &prog);
 
 // The program of f hands over to the passes before step done: its open operations and calls
