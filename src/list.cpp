@@ -85,7 +85,7 @@ value oneCharacter(char c) {
     static const std::array<value, 256> words = [] {
         std::array<value, 256> all;
         for (std::size_t k = 0; k < all.size(); ++k)
-            all[k] = value::lasting(toValue(rawValue({'"', static_cast<char>(k)}), nullptr));
+            all[k] = toValue(rawValue({'"', static_cast<char>(k)}), nullptr);
         return all;
     }();
     return words[static_cast<unsigned char>(c)];

@@ -358,8 +358,7 @@ value elementOf(const value &val) {
     case valueType::typeNumber:
         return val;
     case valueType::typeBool: {
-        static const value yes = value::lasting(wordValue("\"true")),
-                           no = value::lasting(wordValue("\"false"));
+        static const value yes = wordValue("\"true"), no = wordValue("\"false");
         return val.b() ? yes : no;
     }
     case valueType::typeWord: {

@@ -16,17 +16,6 @@
 #include "slabs.h"
 #include "valueParts.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILL_LEAKS_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILL_LEAKS_CHECKED 1
-#endif
-#endif
-#ifdef QUILL_LEAKS_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace quill {
 
 namespace {
@@ -295,13 +284,6 @@ void dropRef(byteRun *run) {
     freePayloadBlock(run, size);
 }
 
-value value::lasting(value val) {
-#ifdef QUILL_LEAKS_CHECKED
-    if (val.counted()) __lsan_ignore_object(val.heavy());
-#endif
-    return val;
-}
-
 value value::ofPayload(valueType tp, const payload *p) {
     // the address goes below the tag: x86-64 and AArch64 Linux hand out user-space addresses
     // of 47 or 48 bits
@@ -428,7 +410,7 @@ namespace {
 } // namespace
 
 value emptyListValue() {
-    static const value empty = value::lasting(newEmptyList());
+    static const value empty = newEmptyList();
     return empty;
 }
 

@@ -263,10 +263,6 @@ class value {
         return val;
     }
     static value ofPayload(valueType tp, const payload *p);
-    // The same value, kept in a static for the whole run, so its payload is never freed. The
-    // leak checker of a sanitized build cannot follow the tagged pointer of a value, so it is
-    // told that the payload is no leak.
-    static value lasting(value val);
 
     [[nodiscard]] valueType tp() const {
         if (isNumber()) return valueType::typeNumber;
