@@ -79,12 +79,14 @@ fuzz-build:
 # in fuzz/seeds (inputs that once crashed the interpreter, and index writes on empty, short,
 # nested and shared lists, which the tests alone reach too rarely); the inputs it keeps go to
 # build-fuzz/corpus/<target>, a crash to build-fuzz/. Paths are absolute: the interpreter's target
-# runs in a temporary directory of its own.
+# runs in a temporary directory of its own. Leaks are looked for when the run ends, after the
+# values kept in statics are gone, not after each input: a value holds its payload by a tagged
+# pointer that the leak checker cannot follow while they live.
 fuzz: fuzz-build
 	for target in $(FUZZ_TARGETS); do \
 	    mkdir -p build-fuzz/corpus/$$target && \
 	    build-fuzz/$$target -dict=$(CURDIR)/fuzz/quill.dict -max_total_time=$(FUZZ_SECONDS) \
-	        -timeout=30 -close_fd_mask=1 -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	        -timeout=30 -close_fd_mask=1 -artifact_prefix=$(CURDIR)/build-fuzz/ -detect_leaks=0 \
 	        $(CURDIR)/build-fuzz/corpus/$$target $(CURDIR)/tests/script $(CURDIR)/examples \
 	        $(CURDIR)/fuzz/seeds \
 	        || exit 1; \
