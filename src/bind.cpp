@@ -527,6 +527,11 @@ std::string workspaceText(const environ &env) {
 
 } // namespace
 
+value replacedAt(value &list, std::size_t k, value element) {
+    std::array<std::size_t, 1> position{k};
+    return replacedAlong(list, position, std::move(element));
+}
+
 const value *findBinding(std::string_view name, const envs &chain) {
     return findBinding(intern(name), chain);
 }

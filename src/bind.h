@@ -155,6 +155,9 @@ elementInPlace(const value &target, const singleIndex &index, const envs &chain)
 // into its slot and the binding becomes the last one made. The binding, so changed; null, with
 // nothing changed, in every other case, which the general assignment takes.
 const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain);
+// What an assignment through one index term does to the list value held in list: the list with
+// element k replaced, changed in place when nothing else holds it.
+[[nodiscard]] value replacedAt(value &list, std::size_t k, value element);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
 // The name that assignAtOnce of target binds directly, as a typed value is given to a plain name

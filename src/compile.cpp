@@ -391,8 +391,20 @@ void planFasterWays(const tokenList &tokens, decodedTokens &decoded, const envs 
     }
 }
 
-// The tokens of a list that begin a line of the source it was read from: a line end stands
-// between them and the token before. The source is read once, over the span of the tokens.
+[[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
+    auto decoded = std::make_shared<decodedTokens>();
+    decoded->tokens = &tokens;
+    decoded->cells.reserve(tokens.tokens.size());
+    for (const std::string &token : tokens.tokens)
+        decoded->cells.push_back(decode(token));
+    markLineStarts(tokens, decoded->cells);
+    if (!detail::generalPathsOnly) planFasterWays(tokens, *decoded, chain);
+    tokens.decoded = std::move(decoded);
+}
+
+} // namespace
+
+// The source is read once, over the span of the tokens.
 void markLineStarts(const tokenList &tokens, std::vector<cell> &cells) {
     if (!tokens.source || tokens.offsets.size() != cells.size()) return;
     textOffset first = unknownOffset, last = 0;
@@ -418,19 +430,6 @@ void markLineStarts(const tokenList &tokens, std::vector<cell> &cells) {
         previous = offset;
     }
 }
-
-[[gnu::noinline]] void decodeAll(const tokenList &tokens, const envs &chain) {
-    auto decoded = std::make_shared<decodedTokens>();
-    decoded->tokens = &tokens;
-    decoded->cells.reserve(tokens.tokens.size());
-    for (const std::string &token : tokens.tokens)
-        decoded->cells.push_back(decode(token));
-    markLineStarts(tokens, decoded->cells);
-    if (!detail::generalPathsOnly) planFasterWays(tokens, *decoded, chain);
-    tokens.decoded = std::move(decoded);
-}
-
-} // namespace
 
 const decodedTokens &decodedOf(const tokenList &tokens, const envs &chain) {
     if (!tokens.decoded) decodeAll(tokens, chain);

@@ -116,6 +116,10 @@ struct program {
 // names stand for there give the arities its programs are compiled with.
 const decodedTokens &decodedOf(const tokenList &tokens, const envs &chain);
 
+// Notes on cells the tokens that begin a line of the source the list was read from: a line end
+// stands between them and the token before.
+void markLineStarts(const tokenList &tokens, std::vector<cell> &cells);
+
 // How often the program of a cell is built again before its statement is left to the passes.
 constexpr std::uint8_t mostRebuilds = 8;
 

@@ -42,6 +42,7 @@ struct machine final : session {
         try {
             items.reserve(reservedItems);
             names.reserve(reservedItems);
+            slotValues.reserve(reservedItems);
         } catch (const std::bad_alloc &) {
             // a process with little address space grows them as it goes
         }
@@ -154,6 +155,12 @@ struct machine final : session {
     static constexpr std::size_t reservedItems = std::size_t{1} << 22;
 #endif
     itemStack items;
+    // the slots and temporaries of the calls of slot code under way, and their frames
+    itemStack slotValues;
+    std::vector<slotFrame> slotFrames;
+    // A call that slot code gave up is made again by the passes, in frames deeper than this,
+    // where no call tries slot code again: each would give up on the same thing.
+    std::size_t slotCodeOffPast = SIZE_MAX;
     // where the items of stream frames that can be shown were read, by position
     std::vector<textOffset> streamOffsets;
     std::vector<namedItem> names; // by position, lowest first

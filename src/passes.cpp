@@ -19,6 +19,7 @@
 #include "loop.h"
 #include "opTable.h"
 #include "reservedNames.h"
+#include "slotCode.h"
 
 namespace quill {
 
@@ -181,6 +182,10 @@ void reduce(machine &m) {
             bool tail = endsWithTheCall(m, *f, i);
             if (loggingCalls()) [[unlikely]]
                 logCall(m, *f, i, args, tail);
+            if (value whole; callWhole(m, func, name, args, f->chain, whole)) {
+                replace(m, *f, i, std::move(whole));
+                continue;
+            }
             envRef local = bindCall(func, name, args);
             if (startCall(m, i, std::move(func), std::move(local), tail)) continue;
             return;

@@ -16,6 +16,7 @@
 #include "interrupt.h"
 #include "opTable.h"
 #include "passes.h"
+#include "slotCode.h"
 #include "trace.h"
 
 namespace quill {
@@ -158,6 +159,10 @@ bool callStep(machine &m, frame &f, const instruction &s) {
     value func = std::move(m.items[i]);
     convertAbove(m, f, i);
     std::span<value> args(m.items.data() + i + 1, s.arity);
+    if (value whole; callWhole(m, func, s.c->name, args, f.chain, whole)) {
+        replace(m, f, i, std::move(whole));
+        return true;
+    }
     // a return that is the frame's first item and its last token, with this call its
     // argument, leaves the frame nothing to do but end with the call's result
     bool tail = s.tail && nothingLeftBelow(m, f, i) && !f.passesFlag;

@@ -31,6 +31,7 @@ enum class valueType : std::uint8_t { typeBool, typeUnknown, typeWord, typeList,
 using texts = std::shared_ptr<const std::vector<std::string>>;
 
 struct decodedTokens;
+struct slotCode;
 
 // The tokens of a list text, and the cells the loop decodes from them the first time it runs
 // them; the cells depend on the tokens alone. A list literal keeps where each token was read.
@@ -153,6 +154,9 @@ struct functionParts {
     // the bindings a call's environment has room for inside it: the function's own name, the
     // parameters, and the names its body makes by a quoted name after make
     std::size_t callSlots = 0;
+    // the body as slot code, compiled on the first call that can use it, or refused for good
+    mutable std::shared_ptr<const slotCode> compiled;
+    mutable bool slotsRefused = false;
 };
 
 // What a list is given or works out beyond its elements, which a slice almost never needs.

@@ -1,0 +1,79 @@
+// Slot code: a function body compiled to steps on slots, for a call that runs whole to its result
+// without frames, environments or named items. Its rule: such a call gives the same result as
+// the passes would, or hands the call back to them untouched before its first step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "machine.h"
+#include "opTable.h"
+#include "type.h"
+
+namespace quill {
+
+// A body runs as slot code only when nothing it does can be seen before its result: its
+// statements are return, make of its own names (a plain name, or an element through one index
+// term), if between literal lists, and expressions of the operations that read and change no
+// binding nor anything outside their arguments, and calls of functions of the same kind. Its
+// parameters, the names it makes and its temporaries live in slots; its own name stands for the
+// function; any other name is read where its chain has it. Whatever it cannot finish exactly (an
+// error, a name that stands for something else, a value whose conversion would capture its
+// environment, a depth the passes might refuse, an interrupt) abandons the whole call: the passes
+// then make it from its start, and find the same error or do what the slot code cannot.
+
+struct slotStep {
+    enum class does : std::uint8_t {
+        constant,     // pushes value
+        slot,         // pushes a copy of slot
+        moveSlot,     // pushes slot itself: its last read before a make binds its name again
+        outer,        // pushes the binding of name in the chain beyond the body's own names
+        element,      // pushes element term of the list in slot
+        word,         // pushes value, a truth value of a plain name that stands for no function
+        op,           // applies the operation of row to the argc values on top
+        call,         // calls the function name stands for with the argc values on top
+        tailCall,     // the same as the body's last act: its slots take the arguments
+        store,        // binds slot to the top value, which stays
+        storeElement, // puts the top value in as element term of the list in slot
+        pop,
+        jumpUnless, // pops a truth value; goes to target when it is false
+        jump,
+        ret, // the top value is the body's result
+    };
+    does what = does::ret;
+    bool keep = false; // store, storeElement: the value stays as the statement's value
+    std::uint8_t argc = 0;
+    numberOp fast = numberOp::none;
+    std::int16_t row = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t target = 0;
+    // call: the nested runs the passes would count for the ifs around it in its body, beyond the
+    // call's own
+    std::uint32_t extraDepth = 0;
+    // element, storeElement: the index term, digits or the slot of a name
+    bool termIsSlot = false;
+    std::int64_t term = 0;
+    const nameEntry *name = nullptr;
+    value val;
+};
+
+struct slotCode {
+    std::vector<slotStep> steps;
+    std::uint32_t params = 0, slots = 0; // the parameters come first among the slots
+    // the function's parts, whose code is refused for good when an assumption fails
+    const functionParts *parts = nullptr;
+};
+
+// Calls func, named name, on args as a whole: true with its result in result, or false with
+// nothing done, so that the passes make the call. chain is the caller's.
+bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<const value> args,
+               const envs &chain, value &result);
+
+// The slot code of a function's body, compiled on its first call; null when it has none.
+// captured and global are where the names beyond its own are read.
+const slotCode *slotCodeOf(const value &func, const nameEntry *name, const environ *captured,
+                           const environ *global);
+
+} // namespace quill

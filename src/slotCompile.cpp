@@ -1,0 +1,480 @@
+// The slot compiler: a function body's tokens, read with the arities its names have at its first
+// call, to slot code; a body that does anything slot code cannot do is refused for good.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bind.h"
+#include "compile.h"
+#include "decode.h"
+#include "error.h"
+#include "slotCode.h"
+
+namespace quill {
+
+namespace {
+
+// A body read into a tree before its steps are laid out, so that each statement knows whether
+// it is the last of its list.
+struct node {
+    enum class kind : std::uint8_t {
+        constant,
+        slot,
+        outer,
+        element,
+        word,
+        op,
+        call,
+        make,
+        makeElement,
+        choose, // if: the condition, then the two lists
+        ret,
+        list, // statements
+    };
+    kind is = kind::constant;
+    value val;
+    const nameEntry *name = nullptr;
+    std::uint32_t slot = 0;
+    std::int16_t row = 0;
+    bool termIsSlot = false;
+    std::int64_t term = 0;
+    std::vector<node> args;
+};
+
+// How the passes would run a list of the body: in the function's own frame (a list whose ifs
+// were each the last statement of theirs), where a return of a call is a tail call; or nested
+// that many runs deeper.
+struct listPlace {
+    std::uint32_t extraDepth = 0;
+    bool ownFrame = true;
+};
+
+class slotCompiler {
+  public:
+    slotCompiler(const functionParts &parts, const value &func, const nameEntry *own,
+                 const environ *captured, const environ *global)
+        : tokens_(parts.body->tokens), func_(func), own_(own), captured_(captured), global_(global),
+          body_(*parts.body), parts_(parts) {
+        cells_.reserve(tokens_.size());
+        for (const std::string &token : tokens_)
+            cells_.push_back(decode(token));
+        markLineStarts(body_, cells_);
+    }
+
+    std::shared_ptr<slotCode> compile() {
+        if (tokens_.size() < 2 || !hasDistinctParams(func_)) return nullptr;
+        for (const std::string &token : tokens_)
+            if (!plainToken(token)) return nullptr;
+        for (const nameEntry *param : toParamNames(func_))
+            names_.push_back(param);
+        code_.params = static_cast<std::uint32_t>(names_.size());
+        collectMadeNames();
+        node body;
+        body.is = node::kind::list;
+        pos_ = 1;
+        if (!statements(tokens_.size() - 1, body)) return nullptr;
+        code_.slots = static_cast<std::uint32_t>(names_.size());
+        code_.parts = &parts_;
+        emitList(body, listPlace{});
+        emit(slotStep::does::ret);
+        return std::make_shared<slotCode>(std::move(code_));
+    }
+
+  private:
+    // Brackets stand apart in a list's text; any other token with one at an end is refused, as
+    // is an index path cut short, which its literal warns of.
+    static bool plainToken(const std::string &token) {
+        if (token.empty() || token == "\n") return false;
+        if (token == "[" || token == "]") return true;
+        if (token.front() == '[') return false;
+        if (token.find('[') != std::string::npos && !token.ends_with("\\]")) return false;
+        if (token.back() == ']' && !token.ends_with("\\]")) return false;
+        return true;
+    }
+
+    // The names the body makes by a quoted plain name after make get slots after the parameters.
+    void collectMadeNames() {
+        for (std::size_t k = 0; k + 1 < tokens_.size(); ++k) {
+            if (cells_[k].row < 0 ||
+                reserved[static_cast<std::size_t>(cells_[k].row)].name != "make")
+                continue;
+            const cell &target = cells_[k + 1];
+            if (target.kind != cellKind::item || target.item.tp() != valueType::typeWord) continue;
+            keepDecodedPath(target.item);
+            if (const nameEntry *name = plainTarget(target.item)) slotOf(name, true);
+        }
+    }
+
+    std::optional<std::uint32_t> slotOf(const nameEntry *name, bool add = false) {
+        auto found = std::find(names_.begin(), names_.end(), name);
+        if (found != names_.end()) return static_cast<std::uint32_t>(found - names_.begin());
+        if (!add) return std::nullopt;
+        names_.push_back(name);
+        return static_cast<std::uint32_t>(names_.size() - 1);
+    }
+
+    // The function a plain name stands for where the body reads it: its own name, else the
+    // chain beyond the body's own names.
+    [[nodiscard]] const value *functionAt(const nameEntry *name) const {
+        if (name == own_) return &func_;
+        const value *found = captured_ ? captured_->find(name) : nullptr;
+        if (!found && global_) found = global_->find(name);
+        return found && isFunction(*found) ? found : nullptr;
+    }
+
+    // The statements up to position close.
+    bool statements(std::size_t close, node &list) {
+        while (pos_ < close) {
+            node s;
+            if (!statement(close, s)) return false;
+            list.args.push_back(std::move(s));
+        }
+        return pos_ == close;
+    }
+
+    bool statement(std::size_t close, node &out) {
+        const cell &c = cells_[pos_];
+        if (c.row >= 0) {
+            std::string_view name = reserved[static_cast<std::size_t>(c.row)].name;
+            if (name == "return") {
+                ++pos_;
+                out.is = node::kind::ret;
+                return argument(close, out);
+            }
+            if (name == "make") return make(close, out);
+        }
+        // a plain word of its own is left over, which the passes warn of
+        if (c.row == plainName && !functionAt(c.name)) return false;
+        return expression(close, out);
+    }
+
+    bool make(std::size_t close, node &out) {
+        ++pos_;
+        if (pos_ >= close || cells_[pos_].beginsLine) return false;
+        const cell &target = cells_[pos_++];
+        if (target.kind != cellKind::item || target.item.tp() != valueType::typeWord) return false;
+        keepDecodedPath(target.item);
+        if (const nameEntry *name = plainTarget(target.item)) {
+            out.is = node::kind::make;
+            out.slot = *slotOf(name);
+            return argument(close, out);
+        }
+        singleIndex index = singleIndexOf(target.item);
+        auto list = index.list && !index.reserved ? slotOf(index.list) : std::nullopt;
+        if (!list || index.term.name == index.list || !term(index.term, out)) return false;
+        out.is = node::kind::makeElement;
+        out.slot = *list;
+        return argument(close, out);
+    }
+
+    // An index term: digits, or a name the body has a slot for.
+    bool term(const pathTerm &t, node &out) {
+        if (t.is == pathTerm::kind::number) {
+            out.term = t.number;
+            return true;
+        }
+        if (t.is != pathTerm::kind::name) return false;
+        auto slot = slotOf(t.name);
+        if (!slot) return false;
+        out.termIsSlot = true;
+        out.term = *slot;
+        return true;
+    }
+
+    // An argument: on the line of the name that takes it, as the passes warn otherwise.
+    bool argument(std::size_t close, node &of) {
+        if (pos_ >= close || cells_[pos_].beginsLine) return false;
+        node arg;
+        if (!expression(close, arg)) return false;
+        of.args.push_back(std::move(arg));
+        return true;
+    }
+
+    bool expression(std::size_t close, node &out) {
+        const cell &c = cells_[pos_];
+        const std::string &token = tokens_[pos_];
+        if (token == "[") return literal(out);
+        if (token == "]") return false;
+        switch (c.kind) {
+        case cellKind::item:
+            if (c.item.tp() == valueType::typeUnknown) return false;
+            out.val = c.item;
+            ++pos_;
+            return true;
+        case cellKind::colonName:
+            ++pos_;
+            if (auto slot = slotOf(c.name)) {
+                out.is = node::kind::slot;
+                out.slot = *slot;
+            } else {
+                out.is = node::kind::outer;
+                out.name = c.name;
+            }
+            return true;
+        case cellKind::colon: {
+            ++pos_;
+            auto list = c.indexed && c.single.list ? slotOf(c.single.list) : std::nullopt;
+            if (!list || !term(c.single.term, out)) return false;
+            out.is = node::kind::element;
+            out.slot = *list;
+            return true;
+        }
+        case cellKind::named:
+            return c.row >= 0 ? operation(close, out) : call(close, out);
+        default:
+            return false;
+        }
+    }
+
+    bool operation(std::size_t close, node &out) {
+        const cell &c = cells_[pos_++];
+        const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
+        if (op.is.choosesList) return choose(close, out);
+        if (!op.is.pure) return false;
+        out.is = node::kind::op;
+        out.row = c.row;
+        for (int k = 0; k < op.arity; ++k)
+            if (!argument(close, out)) return false;
+        return true;
+    }
+
+    // if between two literal lists, neither of function shape: both are compiled in place.
+    bool choose(std::size_t close, node &out) {
+        out.is = node::kind::choose;
+        if (!argument(close, out)) return false;
+        for (int k = 0; k < 2; ++k) {
+            if (pos_ >= close || tokens_[pos_] != "[" || cells_[pos_].beginsLine) return false;
+            std::size_t end = matching(pos_);
+            if (end >= close || tokens_[pos_ + 1] == "[") return false;
+            ++pos_;
+            node list;
+            list.is = node::kind::list;
+            if (!statements(end, list)) return false;
+            ++pos_;
+            out.args.push_back(std::move(list));
+        }
+        return true;
+    }
+
+    bool call(std::size_t close, node &out) {
+        const cell &c = cells_[pos_++];
+        // a name the body binds is read from its slot, which a call cannot be made through
+        if (slotOf(c.name)) return false;
+        const value *func = functionAt(c.name);
+        if (!func) {
+            // a plain word: only a truth value, which nothing reads before its conversion
+            try {
+                out.val = toValue(c.item, nullptr);
+            } catch (const error &) {
+                return false;
+            }
+            if (out.val.tp() != valueType::typeBool) return false;
+            out.is = node::kind::word;
+            out.name = c.name;
+            return true;
+        }
+        out.is = node::kind::call;
+        out.name = c.name;
+        for (std::size_t k = 0, n = arityOf(*func); k < n; ++k)
+            if (!argument(close, out)) return false;
+        return true;
+    }
+
+    // A list literal as a value: assembled as the loop would, and of no function shape.
+    bool literal(node &out) {
+        std::size_t end = matching(pos_);
+        if (end >= tokens_.size()) return false;
+        scanProvider rest = scanProvider::overTokens(body_, pos_ + 1, tokens_.size() - 1);
+        try {
+            out.val = literalValue(assembleList(tokens_[pos_], tokenLocation(body_, pos_), rest));
+        } catch (const error &) {
+            return false;
+        }
+        if (out.val.tp() != valueType::typeList) return false;
+        pos_ = end + 1;
+        return true;
+    }
+
+    [[nodiscard]] std::size_t matching(std::size_t open) const {
+        std::size_t depth = 0;
+        for (std::size_t k = open; k < tokens_.size(); ++k) {
+            if (tokens_[k] == "[") ++depth;
+            if (tokens_[k] == "]" && --depth == 0) return k;
+        }
+        return tokens_.size();
+    }
+
+    slotStep &emit(slotStep::does what) {
+        code_.steps.emplace_back().what = what;
+        return code_.steps.back();
+    }
+    [[nodiscard]] std::uint32_t here() const {
+        return static_cast<std::uint32_t>(code_.steps.size());
+    }
+
+    void emitList(const node &list, listPlace at) {
+        if (list.args.empty()) {
+            emit(slotStep::does::constant).val = emptyListValue();
+            return;
+        }
+        for (std::size_t k = 0; k < list.args.size(); ++k)
+            emitStatement(list.args[k], k + 1 == list.args.size(), at);
+    }
+
+    // Every statement leaves its value, which only the last of a list keeps.
+    void emitStatement(const node &s, bool last, listPlace at) {
+        using does = slotStep::does;
+        switch (s.is) {
+        case node::kind::ret: {
+            const node &arg = s.args[0];
+            if (arg.is == node::kind::call && last && at.ownFrame) {
+                emitArguments(arg, at);
+                slotStep &call = emit(does::tailCall);
+                call.argc = static_cast<std::uint8_t>(arg.args.size());
+                call.name = arg.name;
+            } else {
+                emitExpression(arg, at);
+            }
+            emit(does::ret);
+            return;
+        }
+        case node::kind::make: {
+            std::uint32_t from = here();
+            emitExpression(s.args[0], at);
+            moveLastRead(from, s.slot);
+            slotStep &store = emit(does::store);
+            store.keep = last;
+            store.slot = s.slot;
+            return;
+        }
+        case node::kind::makeElement: {
+            emitExpression(s.args[0], at);
+            slotStep &store = emit(does::storeElement);
+            store.keep = last;
+            store.slot = s.slot;
+            store.termIsSlot = s.termIsSlot;
+            store.term = s.term;
+            return;
+        }
+        case node::kind::choose:
+            // the passes run the chosen list in the frame when the if is the last statement,
+            // and nested otherwise
+            emitChoose(s, last ? at : listPlace{at.extraDepth + 1, false});
+            break;
+        default:
+            emitExpression(s, at);
+            break;
+        }
+        if (!last) emit(does::pop);
+    }
+
+    void emitChoose(const node &s, listPlace branches) {
+        emitExpression(s.args[0], branches);
+        std::uint32_t unless = here();
+        emit(slotStep::does::jumpUnless);
+        emitList(s.args[1], branches);
+        std::uint32_t skip = here();
+        emit(slotStep::does::jump);
+        code_.steps[unless].target = here();
+        emitList(s.args[2], branches);
+        code_.steps[skip].target = here();
+    }
+
+    void emitArguments(const node &n, listPlace at) {
+        for (const node &arg : n.args)
+            emitExpression(arg, at);
+    }
+
+    void emitExpression(const node &n, listPlace at) {
+        using does = slotStep::does;
+        switch (n.is) {
+        case node::kind::constant:
+            emit(does::constant).val = n.val;
+            return;
+        case node::kind::slot:
+            emit(does::slot).slot = n.slot;
+            return;
+        case node::kind::outer:
+            emit(does::outer).name = n.name;
+            return;
+        case node::kind::element: {
+            slotStep &read = emit(does::element);
+            read.slot = n.slot;
+            read.termIsSlot = n.termIsSlot;
+            read.term = n.term;
+            return;
+        }
+        case node::kind::word: {
+            slotStep &word = emit(does::word);
+            word.name = n.name;
+            word.val = n.val;
+            return;
+        }
+        case node::kind::op: {
+            emitArguments(n, at);
+            slotStep &op = emit(does::op);
+            op.argc = static_cast<std::uint8_t>(n.args.size());
+            op.fast = reserved[static_cast<std::size_t>(n.row)].onNumbers;
+            op.row = n.row;
+            return;
+        }
+        case node::kind::call: {
+            emitArguments(n, at);
+            slotStep &call = emit(does::call);
+            call.argc = static_cast<std::uint8_t>(n.args.size());
+            call.extraDepth = at.extraDepth;
+            call.name = n.name;
+            return;
+        }
+        case node::kind::choose:
+            // an if inside an expression runs its list nested
+            emitChoose(n, listPlace{at.extraDepth + 1, false});
+            return;
+        default:
+            return; // statements only
+        }
+    }
+
+    // A make's expression that reads the slot it binds last of all, with no list in between
+    // to choose, moves the value out instead of copying it, so that a list nothing else holds
+    // reaches a call unshared and changes in place there.
+    void moveLastRead(std::uint32_t from, std::uint32_t slot) {
+        for (std::uint32_t k = here(); k-- > from;) {
+            slotStep &s = code_.steps[k];
+            if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless) return;
+            bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||
+                             (s.what == slotStep::does::element &&
+                              (s.slot == slot || (s.termIsSlot && s.term == slot)));
+            if (!readsSlot) continue;
+            if (s.what == slotStep::does::slot) s.what = slotStep::does::moveSlot;
+            return;
+        }
+    }
+
+    const std::vector<std::string> &tokens_;
+    std::vector<cell> cells_;
+    const value &func_;
+    const nameEntry *own_;
+    const environ *captured_, *global_;
+    const tokenList &body_;
+    const functionParts &parts_;
+    std::vector<const nameEntry *> names_; // by slot
+    std::size_t pos_ = 0;
+    slotCode code_;
+};
+
+} // namespace
+
+const slotCode *slotCodeOf(const value &func, const nameEntry *name, const environ *captured,
+                           const environ *global) {
+    const functionParts &parts = *func.listPart()->extras->func;
+    if (parts.compiled) return parts.compiled.get();
+    if (parts.slotsRefused) return nullptr;
+    parts.compiled = slotCompiler(parts, func, name, captured, global).compile();
+    parts.slotsRefused = !parts.compiled;
+    return parts.compiled.get();
+}
+
+} // namespace quill
