@@ -133,6 +133,17 @@ class itemStack {
     [[gnu::always_inline]] void push_back(value item) { emplace_back(std::move(item)); }
     [[gnu::always_inline]] void pop_back() { (--top_)->~value(); }
 
+    // The place above the last item, for a loop that pushes and pops on its own; it tells the
+    // stack where its top stands again before anything else uses it.
+    [[nodiscard]] value *end() { return top_; }
+    void setTop(value *top) { top_ = top; }
+
+    // Makes room for more items, so that pushing them moves none.
+    [[gnu::always_inline]] void makeRoom(std::size_t more) {
+        if (static_cast<std::size_t>(limit_ - top_) < more) [[unlikely]]
+            moveTo(std::max(2 * capacity(), size() + more));
+    }
+
     // Puts item at position k, moving those from k up one place.
     void insert(std::size_t k, value item) {
         emplace_back();

@@ -62,6 +62,7 @@ struct slotStep {
 struct slotCode {
     std::vector<slotStep> steps;
     std::uint32_t params = 0, slots = 0; // the parameters come first among the slots
+    // room for the slots and for the values the steps hold at once
     // the function's parts, whose code is refused for good when an assumption fails
     const functionParts *parts = nullptr;
 };
@@ -71,9 +72,24 @@ struct slotCode {
 bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<const value> args,
                const envs &chain, value &result);
 
-// The slot code of a function's body, compiled on its first call; null when it has none.
-// captured and global are where the names beyond its own are read.
-const slotCode *slotCodeOf(const value &func, const nameEntry *name, const environ *captured,
-                           const environ *global);
+// Compiles the slot code of a function's body, called under name; null when it has none, which
+// is then noted. captured and global are where the names beyond its own are read.
+const slotCode *compileSlotCode(const functionParts &parts, const value &func,
+                                const nameEntry *name, const environ *captured,
+                                const environ *global);
+
+// The slot code of a function's body, compiled on the first call that asks; null when it has none.
+[[nodiscard, gnu::always_inline]] inline const slotCode *
+slotCodeOf(const value &func, const nameEntry *name, const environ *captured,
+           const environ *global) {
+    const functionParts &parts = *func.listPart()->extras->func;
+    if (parts.compiled) return parts.compiled.get();
+    if (parts.slotsRefused) return nullptr;
+    return compileSlotCode(parts, func, name, captured, global);
+}
+
+// The most values a body's statements hold at once beyond its slots: each frame makes room for
+// them when it starts, so that a step never moves the values it reads.
+constexpr std::size_t mostHeldValues = 256;
 
 } // namespace quill

@@ -79,6 +79,7 @@ class slotCompiler {
         code_.parts = &parts_;
         emitList(body, listPlace{});
         emit(slotStep::does::ret);
+        if (mostHeld() > mostHeldValues) return nullptr;
         return std::make_shared<slotCode>(std::move(code_));
     }
 
@@ -306,6 +307,41 @@ class slotCompiler {
         return tokens_.size();
     }
 
+    // An upper bound of the values the steps hold at once: each is read as if every jump fell
+    // through, which counts a list's value once more for each list chosen before it.
+    [[nodiscard]] std::size_t mostHeld() const {
+        using does = slotStep::does;
+        std::size_t held = 0, most = 0;
+        for (const slotStep &s : code_.steps) {
+            switch (s.what) {
+            case does::op:
+            case does::call:
+                held -= s.argc;
+                ++held;
+                break;
+            case does::tailCall:
+                held -= s.argc;
+                break;
+            case does::store:
+            case does::storeElement:
+                if (!s.keep) --held;
+                break;
+            case does::pop:
+            case does::jumpUnless:
+                --held;
+                break;
+            case does::jump:
+            case does::ret:
+                break;
+            default:
+                ++held;
+                break;
+            }
+            most = std::max(most, held);
+        }
+        return most;
+    }
+
     slotStep &emit(slotStep::does what) {
         code_.steps.emplace_back().what = what;
         return code_.steps.back();
@@ -467,11 +503,9 @@ class slotCompiler {
 
 } // namespace
 
-const slotCode *slotCodeOf(const value &func, const nameEntry *name, const environ *captured,
-                           const environ *global) {
-    const functionParts &parts = *func.listPart()->extras->func;
-    if (parts.compiled) return parts.compiled.get();
-    if (parts.slotsRefused) return nullptr;
+const slotCode *compileSlotCode(const functionParts &parts, const value &func,
+                                const nameEntry *name, const environ *captured,
+                                const environ *global) {
     parts.compiled = slotCompiler(parts, func, name, captured, global).compile();
     parts.slotsRefused = !parts.compiled;
     return parts.compiled.get();

@@ -59,125 +59,15 @@ class slotRunner {
     slotRunner(machine &m, const environ *global)
         : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global) {}
 
+    // The steps from the first of the innermost frame's code on. The values are worked on
+    // through top, which values_ learns again before anything that may throw or move them.
     stop run(value &result) {
-        using does = slotStep::does;
-        slotFrame *f = &frames_.back();
-        const slotStep *steps = f->code->steps.data();
-        std::uint32_t pc = 0;
-        for (;;) {
-            const slotStep &s = steps[pc++];
-            switch (s.what) {
-            case does::constant:
-                values_.push_back(s.val);
-                break;
-            case does::slot: {
-                // taken first, as pushing may move the slots
-                value v = values_[f->base + s.slot];
-                if (unset(v)) return stop::refuse;
-                values_.push_back(std::move(v));
-                break;
-            }
-            case does::moveSlot: {
-                value v = std::move(values_[f->base + s.slot]);
-                if (unset(v)) return stop::refuse;
-                values_.push_back(std::move(v));
-                break;
-            }
-            case does::outer: {
-                const value *found = bindingBeyond(*f, s.name, global_);
-                if (!found) return stop::giveUp;
-                values_.push_back(*found);
-                break;
-            }
-            case does::element: {
-                const value *slots = &values_[f->base];
-                std::size_t k = 0;
-                if (!positionOf(slots[s.slot], s, slots, k)) return stop::giveUp;
-                const value &element = toElements(slots[s.slot])[k];
-                value v = standsAsItIs(element) ? element : elementValue(element);
-                if (!settle(v, false)) return stop::refuse;
-                values_.push_back(std::move(v));
-                break;
-            }
-            case does::word: {
-                const value *found = bindingBeyond(*f, s.name, global_);
-                if (found && isFunction(*found)) return stop::refuse;
-                values_.push_back(s.val);
-                break;
-            }
-            case does::op:
-                if (stop why = operate(s); why != stop::done) return why;
-                break;
-            case does::call:
-            case does::tailCall: {
-                const value *callee = bindingBeyond(*f, s.name, global_);
-                if (!callee || !isFunction(*callee) || arityOf(*callee) != s.argc)
-                    return stop::refuse;
-                const slotCode *next =
-                    slotCodeOf(*callee, s.name, toCaptured(*callee).get(), global_);
-                if (!next) return stop::refuse;
-                if (interruptRequested()) return stop::giveUp;
-                std::uint32_t first = static_cast<std::uint32_t>(values_.size()) - s.argc;
-                if (s.what == does::tailCall) {
-                    for (std::uint32_t k = 0; k < s.argc; ++k)
-                        values_[f->base + k] = std::move(values_[first + k]);
-                    dropTo(f->base + s.argc);
-                } else {
-                    std::uint32_t depth = f->depth + 1 + s.extraDepth;
-                    if (m_.nestedRuns + depth > maxNestedRuns) return stop::giveUp;
-                    frames_.push_back({next, callee, s.name, pc, first, depth});
-                    f = &frames_.back();
-                }
-                f->code = next;
-                f->func = callee;
-                f->own = s.name;
-                while (values_.size() < f->base + next->slots)
-                    values_.emplace_back();
-                steps = next->steps.data();
-                pc = 0;
-                break;
-            }
-            case does::store: {
-                value &slot = values_[f->base + s.slot];
-                if (s.keep) {
-                    slot = values_.back();
-                } else {
-                    slot = std::move(values_.back());
-                    values_.pop_back();
-                }
-                break;
-            }
-            case does::storeElement:
-                if (stop why = storeElement(*f, s); why != stop::done) return why;
-                break;
-            case does::pop:
-                values_.pop_back();
-                break;
-            case does::jumpUnless: {
-                bool chosen = toBool(values_.back());
-                values_.pop_back();
-                if (!chosen) pc = s.target;
-                break;
-            }
-            case does::jump:
-                pc = s.target;
-                break;
-            case does::ret: {
-                value v = std::move(values_.back());
-                dropTo(f->base);
-                std::uint32_t back = f->back;
-                frames_.pop_back();
-                if (frames_.empty()) {
-                    result = std::move(v);
-                    return stop::done;
-                }
-                values_.push_back(std::move(v));
-                f = &frames_.back();
-                steps = f->code->steps.data();
-                pc = back;
-                break;
-            }
-            }
+        value *top = values_.data() + values_.size();
+        try {
+            return steps(result, top);
+        } catch (...) {
+            values_.setTop(top);
+            throw;
         }
     }
 
@@ -190,46 +80,166 @@ class slotRunner {
     }
 
   private:
+    stop steps(value &result, value *&top) {
+        using does = slotStep::does;
+        slotFrame *f = &frames_.back();
+        const slotStep *steps = f->code->steps.data();
+        value *slots = values_.data() + f->base;
+        auto push = [&top](auto &&v) { new (top++) value(std::forward<decltype(v)>(v)); };
+        auto pop = [&top] { (--top)->~value(); };
+        // where the values stand as values_ has them, before a step that may throw or move them
+        auto settled = [&](stop why) {
+            values_.setTop(top);
+            return why;
+        };
+        for (std::uint32_t pc = 0;;) {
+            const slotStep &s = steps[pc++];
+            switch (s.what) {
+            case does::constant:
+                push(s.val);
+                break;
+            case does::slot:
+                if (unset(slots[s.slot])) return settled(stop::refuse);
+                push(slots[s.slot]);
+                break;
+            case does::moveSlot:
+                if (unset(slots[s.slot])) return settled(stop::refuse);
+                push(std::move(slots[s.slot]));
+                break;
+            case does::outer: {
+                const value *found = bindingBeyond(*f, s.name, global_);
+                if (!found) return settled(stop::giveUp);
+                push(*found);
+                break;
+            }
+            case does::element: {
+                std::size_t k = 0;
+                if (!positionOf(slots[s.slot], s, slots, k)) return settled(stop::giveUp);
+                const value &element = toElements(slots[s.slot])[k];
+                value v = standsAsItIs(element) ? element : elementValue(element);
+                if (!settle(v, false)) return settled(stop::refuse);
+                push(std::move(v));
+                break;
+            }
+            case does::word: {
+                const value *found = bindingBeyond(*f, s.name, global_);
+                if (found && isFunction(*found)) return settled(stop::refuse);
+                push(s.val);
+                break;
+            }
+            case does::op: {
+                std::span<value> args(top - s.argc, s.argc);
+                if (value v = numberFastPath(s.fast, args); v.tp() != valueType::typeUnknown) {
+                    // a number fast path takes two arguments
+                    args[0] = std::move(v);
+                    pop();
+                    break;
+                }
+                bool returned = false;
+                envs none;
+                value v = reserved[static_cast<std::size_t>(s.row)].fn(
+                    opContext{args, m_.noSource, none, returned, m_, m_.nested});
+                if (!settle(v, true)) return settled(stop::refuse);
+                for (std::size_t k = 0; k < s.argc; ++k)
+                    pop();
+                push(std::move(v));
+                break;
+            }
+            case does::call:
+            case does::tailCall: {
+                const value *callee = bindingBeyond(*f, s.name, global_);
+                if (!callee || !isFunction(*callee) || arityOf(*callee) != s.argc)
+                    return settled(stop::refuse);
+                const slotCode *next =
+                    slotCodeOf(*callee, s.name, toCaptured(*callee).get(), global_);
+                if (!next) return settled(stop::refuse);
+                if (interruptRequested()) return settled(stop::giveUp);
+                value *args = top - s.argc;
+                if (s.what == does::tailCall) {
+                    for (std::uint32_t k = 0; k < s.argc; ++k)
+                        slots[k] = std::move(args[k]);
+                    while (top > slots + s.argc)
+                        pop();
+                } else {
+                    std::uint32_t depth = f->depth + 1 + s.extraDepth;
+                    if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
+                    auto base = static_cast<std::uint32_t>(args - values_.data());
+                    frames_.push_back({next, callee, s.name, pc, base, depth});
+                    f = &frames_.back();
+                }
+                f->code = next;
+                f->func = callee;
+                f->own = s.name;
+                // room for the frame, which may move the values
+                values_.setTop(top);
+                values_.makeRoom(next->slots + mostHeldValues);
+                slots = values_.data() + f->base;
+                top = values_.data() + values_.size();
+                while (top < slots + next->slots)
+                    push(value());
+                steps = next->steps.data();
+                pc = 0;
+                break;
+            }
+            case does::store:
+                if (s.keep) {
+                    slots[s.slot] = top[-1];
+                } else {
+                    slots[s.slot] = std::move(top[-1]);
+                    pop();
+                }
+                break;
+            case does::storeElement: {
+                std::size_t k = 0;
+                if (!positionOf(slots[s.slot], s, slots, k)) return settled(stop::giveUp);
+                value element = elementOf(top[-1]);
+                // an element that nests only through its text takes the general assignment
+                if (!nestsAsElement(element)) return settled(stop::refuse);
+                value changed = replacedAt(slots[s.slot], k, std::move(element));
+                if (changed.tp() != valueType::typeList) return settled(stop::refuse);
+                pop();
+                if (s.keep) push(changed);
+                slots[s.slot] = std::move(changed);
+                break;
+            }
+            case does::pop:
+                pop();
+                break;
+            case does::jumpUnless: {
+                const value &c = top[-1];
+                bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
+                pop();
+                if (!chosen) pc = s.target;
+                break;
+            }
+            case does::jump:
+                pc = s.target;
+                break;
+            case does::ret: {
+                value v = std::move(top[-1]);
+                while (top > slots)
+                    pop();
+                std::uint32_t back = f->back;
+                frames_.pop_back();
+                if (frames_.empty()) {
+                    values_.setTop(top);
+                    result = std::move(v);
+                    return stop::done;
+                }
+                f = &frames_.back();
+                slots = values_.data() + f->base;
+                steps = f->code->steps.data();
+                pc = back;
+                push(std::move(v));
+                break;
+            }
+            }
+        }
+    }
+
     void dropTo(std::size_t n) {
         while (values_.size() > n)
             values_.pop_back();
-    }
-
-    // An operation on the values on top: numbers without a call, anything else by its handler,
-    // which reads nothing but its arguments.
-    stop operate(const slotStep &s) {
-        std::span<value> args(values_.data() + values_.size() - s.argc, s.argc);
-        value v = numberFastPath(s.fast, args);
-        if (v.tp() == valueType::typeUnknown) {
-            bool returned = false;
-            envs none;
-            v = reserved[static_cast<std::size_t>(s.row)].fn(
-                opContext{args, m_.noSource, none, returned, m_, m_.nested});
-            if (!settle(v, true)) return stop::refuse;
-        }
-        dropTo(values_.size() - s.argc);
-        values_.push_back(std::move(v));
-        return stop::done;
-    }
-
-    // What make does with an element through one index term of a list the body binds.
-    stop storeElement(const slotFrame &f, const slotStep &s) {
-        value *slots = &values_[f.base];
-        std::size_t k = 0;
-        if (!positionOf(slots[s.slot], s, slots, k)) return stop::giveUp;
-        value element = elementOf(values_.back());
-        // an element that nests only through its text takes the general assignment
-        if (!nestsAsElement(element)) return stop::refuse;
-        value changed = replacedAt(slots[s.slot], k, std::move(element));
-        if (changed.tp() != valueType::typeList) return stop::refuse;
-        values_.pop_back();
-        if (s.keep) {
-            slots[s.slot] = changed;
-            values_.push_back(std::move(changed));
-        } else {
-            slots[s.slot] = std::move(changed);
-        }
-        return stop::done;
     }
 
     machine &m_;
@@ -250,6 +260,7 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
     for (const value &arg : args)
         if (arg.tp() == valueType::typeUnknown) return false;
     slotRunner runner(m, global);
+    m.slotValues.makeRoom(code->slots + mostHeldValues);
     for (const value &arg : args)
         m.slotValues.push_back(arg);
     while (m.slotValues.size() < code->slots)

@@ -467,7 +467,7 @@ namespace detail {
     return list->from == list->to;
 }
 // Every call asks these, so they are inlined.
-[[nodiscard]] inline bool isFunction(const value &val) {
+[[nodiscard, gnu::always_inline]] inline bool isFunction(const value &val) {
     const listPayload *list = val.listPart();
     return val.tp() == valueType::typeList && list && list->captures;
 }
