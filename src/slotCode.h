@@ -79,9 +79,10 @@ const slotCode *compileSlotCode(const functionParts &parts, const value &func,
                                 const environ *global);
 
 // The slot code of a function's body, compiled on the first call that asks; null when it has none.
-[[nodiscard, gnu::always_inline]] inline const slotCode *
-slotCodeOf(const value &func, const nameEntry *name, const environ *captured,
-           const environ *global) {
+[[nodiscard, gnu::always_inline]] inline const slotCode *slotCodeOf(const value &func,
+                                                                    const nameEntry *name,
+                                                                    const environ *captured,
+                                                                    const environ *global) {
     const functionParts &parts = *func.listPart()->extras->func;
     if (parts.compiled) return parts.compiled.get();
     if (parts.slotsRefused) return nullptr;
