@@ -599,39 +599,35 @@ singleIndex singleIndexOf(const value &word) {
     return text && text->path ? text->path->single : singleIndex{};
 }
 
-namespace {
-
-// A value whose slot in a list nests nothing and keeps its place in the list's text: a number,
-// or a boolean, which the list holds as its word.
-bool isNumberOrBool(const value &val) {
-    return val.tp() == valueType::typeNumber || val.tp() == valueType::typeBool;
+bool takesNumberInPlace(const value &list, const value &val) {
+    // held by nothing but its holder, and with nothing worked out from its elements yet, the
+    // list takes the number's or boolean's slot, which changes neither its shape nor how it
+    // nests
+    if (val.tp() != valueType::typeNumber && val.tp() != valueType::typeBool) return false;
+    const listPayload *p = list.listPart();
+    return p->refs == 1 && p->run->refs == 1 && !p->extras;
 }
 
-// The slot of such a value; a number is its own, the commonest case.
-value slotOfNumberOrBool(const value &val) {
-    return val.tp() == valueType::typeNumber ? val : elementOf(val);
+void putNumberInSlot(const value &list, std::size_t k, const value &val) {
+    const listPayload *p = list.listPart();
+    // a number is its own slot, the commonest case; a boolean is held as its word
+    p->run->slots[p->from + k] = val.tp() == valueType::typeNumber ? val : elementOf(val);
 }
-
-} // namespace
 
 const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
     // a term that is the list's own name does not see its binding while it is assigned
     // (termToInt), which the general path then reads
-    if (!isNumberOrBool(val) || !index.list || index.reserved || index.term.name == index.list)
-        return nullptr;
+    if (!index.list || index.reserved || index.term.name == index.list) return nullptr;
     environ &current = *chain[0];
     const value *old = current.find(index.list, index.listHint);
     // every check comes first, so a failed one leaves the binding as it was
     std::int64_t k = 0;
-    if (!old || !positionInList(*old, index.term, chain, index.termHint, k)) return nullptr;
-    // held by nothing but its binding, and with nothing worked out from its elements yet, the
-    // list takes the number's or boolean's slot, which changes neither its shape nor how it
-    // nests
-    const listPayload *list = old->listPart();
-    if (list->refs != 1 || list->run->refs != 1 || list->extras) return nullptr;
+    if (!old || !positionInList(*old, index.term, chain, index.termHint, k) ||
+        !takesNumberInPlace(*old, val))
+        return nullptr;
     const value *bound = current.moveToEnd(index.list, old);
     if (!bound) return nullptr;
-    list->run->slots[list->from + static_cast<std::size_t>(k)] = slotOfNumberOrBool(val);
+    putNumberInSlot(*bound, static_cast<std::size_t>(k), val);
     return bound;
 }
 

@@ -57,6 +57,12 @@ struct slotStep {
     std::int64_t term = 0;
     const nameEntry *name = nullptr;
     value val;
+    // outer, word, call: where name was found last, in which run and for which function under
+    // which name; nothing binds a name while slot code runs
+    mutable const value *found = nullptr;
+    mutable const value *foundFor = nullptr;
+    mutable const nameEntry *foundUnder = nullptr;
+    mutable std::uint64_t foundInRun = 0;
 };
 
 struct slotCode {

@@ -77,7 +77,7 @@ class slotCompiler {
         if (!statements(tokens_.size() - 1, body)) return nullptr;
         code_.slots = static_cast<std::uint32_t>(names_.size());
         code_.parts = &parts_;
-        emitList(body, listPlace{});
+        emitList(body, listPlace{}, true);
         emit(slotStep::does::ret);
         if (mostHeld() > mostHeldValues) return nullptr;
         return std::make_shared<slotCode>(std::move(code_));
@@ -350,17 +350,20 @@ class slotCompiler {
         return static_cast<std::uint32_t>(code_.steps.size());
     }
 
-    void emitList(const node &list, listPlace at) {
+    // The statements of a list; keep: its value, that of its last statement, is kept, where
+    // every other value is let go as soon as it is made.
+    void emitList(const node &list, listPlace at, bool keep) {
         if (list.args.empty()) {
-            emit(slotStep::does::constant).val = emptyListValue();
+            if (keep) emit(slotStep::does::constant).val = emptyListValue();
             return;
         }
-        for (std::size_t k = 0; k < list.args.size(); ++k)
-            emitStatement(list.args[k], k + 1 == list.args.size(), at);
+        for (std::size_t k = 0; k < list.args.size(); ++k) {
+            bool last = k + 1 == list.args.size();
+            emitStatement(list.args[k], last, keep && last, at);
+        }
     }
 
-    // Every statement leaves its value, which only the last of a list keeps.
-    void emitStatement(const node &s, bool last, listPlace at) {
+    void emitStatement(const node &s, bool last, bool keep, listPlace at) {
         using does = slotStep::does;
         switch (s.is) {
         case node::kind::ret: {
@@ -381,14 +384,14 @@ class slotCompiler {
             emitExpression(s.args[0], at);
             moveLastRead(from, s.slot);
             slotStep &store = emit(does::store);
-            store.keep = last;
+            store.keep = keep;
             store.slot = s.slot;
             return;
         }
         case node::kind::makeElement: {
             emitExpression(s.args[0], at);
             slotStep &store = emit(does::storeElement);
-            store.keep = last;
+            store.keep = keep;
             store.slot = s.slot;
             store.termIsSlot = s.termIsSlot;
             store.term = s.term;
@@ -397,24 +400,24 @@ class slotCompiler {
         case node::kind::choose:
             // the passes run the chosen list in the frame when the if is the last statement,
             // and nested otherwise
-            emitChoose(s, last ? at : listPlace{at.extraDepth + 1, false});
-            break;
+            emitChoose(s, last ? at : listPlace{at.extraDepth + 1, false}, keep);
+            return;
         default:
             emitExpression(s, at);
-            break;
+            if (!keep) emit(does::pop);
+            return;
         }
-        if (!last) emit(does::pop);
     }
 
-    void emitChoose(const node &s, listPlace branches) {
+    void emitChoose(const node &s, listPlace branches, bool keep) {
         emitExpression(s.args[0], branches);
         std::uint32_t unless = here();
         emit(slotStep::does::jumpUnless);
-        emitList(s.args[1], branches);
+        emitList(s.args[1], branches, keep);
         std::uint32_t skip = here();
         emit(slotStep::does::jump);
         code_.steps[unless].target = here();
-        emitList(s.args[2], branches);
+        emitList(s.args[2], branches, keep);
         code_.steps[skip].target = here();
     }
 
@@ -466,7 +469,7 @@ class slotCompiler {
         }
         case node::kind::choose:
             // an if inside an expression runs its list nested
-            emitChoose(n, listPlace{at.extraDepth + 1, false});
+            emitChoose(n, listPlace{at.extraDepth + 1, false}, true);
             return;
         default:
             return; // statements only

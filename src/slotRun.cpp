@@ -28,6 +28,18 @@ bindingBeyond(const slotFrame &f, const nameEntry *name, const environ *global) 
     return global ? global->find(name) : nullptr;
 }
 
+// The same, kept on the step for the rest of the run.
+[[nodiscard, gnu::always_inline]] inline const value *
+bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std::uint64_t run) {
+    if (s.name == f.own) return f.func;
+    if (s.foundInRun == run && s.foundFor == f.func && s.foundUnder == f.own) return s.found;
+    s.found = bindingBeyond(f, s.name, global);
+    s.foundFor = f.func;
+    s.foundUnder = f.own;
+    s.foundInRun = run;
+    return s.found;
+}
+
 // Gives a value its type as the passes would where it is used: false where its conversion would
 // capture an environment, or where the passes offer a bare name to the call rule (callRule).
 [[nodiscard]] bool settle(value &v, bool callRule) {
@@ -50,6 +62,9 @@ bindingBeyond(const slotFrame &f, const nameEntry *name, const environ *global) 
     return true;
 }
 
+// The whole calls begun in the process, counted: a lookup kept on a step holds for one.
+std::uint64_t wholeCalls = 0;
+
 // How a run of slot code ends when it cannot go on: refused, the body it stands in is left to
 // the passes from now on, as the same would happen again.
 enum class stop : std::uint8_t { done, giveUp, refuse };
@@ -57,7 +72,8 @@ enum class stop : std::uint8_t { done, giveUp, refuse };
 class slotRunner {
   public:
     slotRunner(machine &m, const environ *global)
-        : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global) {}
+        : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global), run_(++wholeCalls) {
+    }
 
     // The steps from the first of the innermost frame's code on. The values are worked on
     // through top, which values_ learns again before anything that may throw or move them.
@@ -107,7 +123,7 @@ class slotRunner {
                 push(std::move(slots[s.slot]));
                 break;
             case does::outer: {
-                const value *found = bindingBeyond(*f, s.name, global_);
+                const value *found = bindingBeyond(*f, s, global_, run_);
                 if (!found) return settled(stop::giveUp);
                 push(*found);
                 break;
@@ -122,7 +138,7 @@ class slotRunner {
                 break;
             }
             case does::word: {
-                const value *found = bindingBeyond(*f, s.name, global_);
+                const value *found = bindingBeyond(*f, s, global_, run_);
                 if (found && isFunction(*found)) return settled(stop::refuse);
                 push(s.val);
                 break;
@@ -147,7 +163,7 @@ class slotRunner {
             }
             case does::call:
             case does::tailCall: {
-                const value *callee = bindingBeyond(*f, s.name, global_);
+                const value *callee = bindingBeyond(*f, s, global_, run_);
                 if (!callee || !isFunction(*callee) || arityOf(*callee) != s.argc)
                     return settled(stop::refuse);
                 const slotCode *next =
@@ -192,6 +208,12 @@ class slotRunner {
             case does::storeElement: {
                 std::size_t k = 0;
                 if (!positionOf(slots[s.slot], s, slots, k)) return settled(stop::giveUp);
+                if (takesNumberInPlace(slots[s.slot], top[-1])) {
+                    putNumberInSlot(slots[s.slot], k, top[-1]);
+                    pop();
+                    if (s.keep) push(slots[s.slot]);
+                    break;
+                }
                 value element = elementOf(top[-1]);
                 // an element that nests only through its text takes the general assignment
                 if (!nestsAsElement(element)) return settled(stop::refuse);
@@ -246,6 +268,7 @@ class slotRunner {
     itemStack &values_;
     std::vector<slotFrame> &frames_;
     const environ *global_;
+    std::uint64_t run_;
 };
 
 } // namespace
