@@ -170,6 +170,10 @@ class slotRunner {
                     slotCodeOf(*callee, s.name, toCaptured(*callee).get(), global_);
                 if (!next) return settled(stop::refuse);
                 if (interruptRequested()) return settled(stop::giveUp);
+#ifdef QUILL_STEP_BUDGET
+                // a fuzzed program that runs long is left to the passes, which end it early
+                if (++m_.steps > QUILL_STEP_BUDGET) return settled(stop::giveUp);
+#endif
                 value *args = top - s.argc;
                 if (s.what == does::tailCall) {
                     for (std::uint32_t k = 0; k < s.argc; ++k)
