@@ -298,6 +298,9 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
         why = runner.run(result);
     } catch (const error &) {
     } catch (const std::bad_alloc &) {
+    } catch (...) {
+        runner.abandon(stop::giveUp);
+        throw;
     }
     if (why == stop::done) return true;
     runner.abandon(why);
