@@ -280,7 +280,9 @@ def memory_limit(mb):
 # wait4. The shell's start, about a millisecond, counts in the time. Standard
 # input goes by way of fd 3, since sh gives a background job /dev/null in
 # place of its own standard input.
-LAUNCH = 'exec 3<&0; "$@" <&3 3<&- & echo $! > .pid'
+# The program waits on the fifo .go until the runner watches its pid, so that it cannot exit, and be
+# reaped by the launcher, before the runner looks.
+LAUNCH = 'exec 3<&0; (read _ <.go; exec "$@" <&3 3<&-) & echo $! > .pid'
 PR_SET_CHILD_SUBREAPER = 36
 
 
@@ -293,6 +295,9 @@ def become_subreaper():
 def spawn(argv, cwd, stdin, stdout, stderr, memlimit_mb):
     """Starts argv through the launcher; returns the program's pid and its
     process group (the launcher's new one)."""
+    go = Path(cwd) / ".go"
+    if not go.exists():
+        os.mkfifo(go)
     shell = subprocess.Popen(["/bin/sh", "-c", LAUNCH, "sh"] + argv, cwd=cwd, stdin=stdin,
                              stdout=stdout, stderr=stderr, start_new_session=True,
                              preexec_fn=memory_limit(memlimit_mb))
@@ -309,7 +314,7 @@ def run_once(impl, work, script, stdin_path, timeout, memlimit_mb):
         pid, group = spawn(impl.argv + [script.name], work, inp, out, err, memlimit_mb)
         finished = False
         try:
-            finished = wait_for_exit(pid, timeout)
+            finished = wait_for_exit(pid, timeout, work)
         finally:
             if not finished:  # a timeout, or the runner interrupted
                 kill_group(group)
@@ -323,10 +328,12 @@ def run_once(impl, work, script, stdin_path, timeout, memlimit_mb):
     return Outcome("ok", seconds, usage.ru_maxrss)
 
 
-def wait_for_exit(pid, timeout):
-    """True when the process exits within the timeout."""
+def wait_for_exit(pid, timeout, work):
+    """Lets the process go on and gives true when it exits within the timeout."""
     fd = os.pidfd_open(pid)
     try:
+        with open(work / ".go", "w") as go:
+            go.write("\n")
         ready, _, _ = select.select([fd], [], [], timeout)
     finally:
         os.close(fd)
