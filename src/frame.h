@@ -91,7 +91,7 @@ struct slotCode;
 // slots begin among the slot values, and the name and function that its own name stands for.
 struct slotFrame {
     const slotCode *code = nullptr;
-    const value *func = nullptr;
+    value func;
     const nameEntry *own = nullptr;
     std::uint32_t back = 0; // the caller's next step
     std::uint32_t base = 0;

@@ -30,10 +30,12 @@ struct slotStep {
         slot,         // pushes a copy of slot
         moveSlot,     // pushes slot itself: its last read before a make binds its name again
         outer,        // pushes the binding of name in the chain beyond the body's own names
+        capture,      // pushes a list of function shape, val, that captures the body's bindings
         element,      // pushes element term of the list in slot
         word,         // pushes value, a truth value of a plain name that stands for no function
         op,           // applies the operation of row to the argc values on top
-        call,         // calls the function name stands for with the argc values on top
+        call,         // calls the function name stands for with the argc values on top, or that
+                      // of slot when viaSlot
         tailCall,     // the same as the body's last act: its slots take the arguments
         store,        // binds slot to the top value, which stays
         storeElement, // puts the top value in as element term of the list in slot
@@ -44,6 +46,7 @@ struct slotStep {
     };
     does what = does::ret;
     bool keep = false; // store, storeElement: the value stays as the statement's value
+    bool viaSlot = false;
     std::uint8_t argc = 0;
     numberOp fast = numberOp::none;
     std::int16_t row = 0;
@@ -60,14 +63,15 @@ struct slotStep {
     // outer, word, call: where name was found last, in which run and for which function under
     // which name; nothing binds a name while slot code runs
     mutable const value *found = nullptr;
-    mutable const value *foundFor = nullptr;
+    mutable const listPayload *foundFor = nullptr;
     mutable const nameEntry *foundUnder = nullptr;
     mutable std::uint64_t foundInRun = 0;
 };
 
 struct slotCode {
     std::vector<slotStep> steps;
-    std::uint32_t params = 0, slots = 0; // the parameters come first among the slots
+    std::uint32_t params = 0, slots = 0;  // the parameters come first among the slots
+    std::vector<const nameEntry *> names; // by slot
     // room for the slots and for the values the steps hold at once
     // the function's parts, whose code is refused for good when an assumption fails
     const functionParts *parts = nullptr;
@@ -78,21 +82,22 @@ struct slotCode {
 bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<const value> args,
                const envs &chain, value &result);
 
-// Compiles the slot code of a function's body, called under name; null when it has none, which
-// is then noted. captured and global are where the names beyond its own are read.
+// Compiles the slot code of a function's body, called under name on args; null when it has
+// none, which is then noted. captured and global are where the names beyond its own are read;
+// args give a function that a parameter holds its arity.
 const slotCode *compileSlotCode(const functionParts &parts, const value &func,
-                                const nameEntry *name, const environ *captured,
-                                const environ *global);
+                                const nameEntry *name, std::span<const value> args,
+                                const environ *captured, const environ *global);
 
-// The slot code of a function's body, compiled on the first call that asks; null when it has none.
-[[nodiscard, gnu::always_inline]] inline const slotCode *slotCodeOf(const value &func,
-                                                                    const nameEntry *name,
-                                                                    const environ *captured,
-                                                                    const environ *global) {
+// The slot code of a function's body, compiled on the first call that asks, called under name
+// on args; null when it has none.
+[[nodiscard, gnu::always_inline]] inline const slotCode *
+slotCodeOf(const value &func, const nameEntry *name, std::span<const value> args,
+           const environ *captured, const environ *global) {
     const functionParts &parts = *func.listPart()->extras->func;
-    if (parts.compiled) return parts.compiled.get();
     if (parts.slotsRefused) return nullptr;
-    return compileSlotCode(parts, func, name, captured, global);
+    if (parts.compiled) return parts.compiled.get();
+    return compileSlotCode(parts, func, name, args, captured, global);
 }
 
 // The most values a body's statements hold at once beyond its slots: each frame makes room for

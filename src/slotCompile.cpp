@@ -23,6 +23,7 @@ struct node {
         constant,
         slot,
         outer,
+        capture,
         element,
         word,
         op,
@@ -39,6 +40,7 @@ struct node {
     std::uint32_t slot = 0;
     std::int16_t row = 0;
     bool termIsSlot = false;
+    bool viaSlot = false; // call: through the function a parameter holds
     std::int64_t term = 0;
     std::vector<node> args;
 };
@@ -54,9 +56,9 @@ struct listPlace {
 class slotCompiler {
   public:
     slotCompiler(const functionParts &parts, const value &func, const nameEntry *own,
-                 const environ *captured, const environ *global)
-        : tokens_(parts.body->tokens), func_(func), own_(own), captured_(captured), global_(global),
-          body_(*parts.body), parts_(parts) {
+                 std::span<const value> args, const environ *captured, const environ *global)
+        : tokens_(parts.body->tokens), func_(func), own_(own), args_(args), captured_(captured),
+          global_(global), body_(*parts.body), parts_(parts) {
         cells_.reserve(tokens_.size());
         for (const std::string &token : tokens_)
             cells_.push_back(decode(token));
@@ -76,6 +78,7 @@ class slotCompiler {
         pos_ = 1;
         if (!statements(tokens_.size() - 1, body)) return nullptr;
         code_.slots = static_cast<std::uint32_t>(names_.size());
+        code_.names = names_;
         code_.parts = &parts_;
         emitList(body, listPlace{}, true);
         emit(slotStep::does::ret);
@@ -261,9 +264,17 @@ class slotCompiler {
 
     bool call(std::size_t close, node &out) {
         const cell &c = cells_[pos_++];
-        // a name the body binds is read from its slot, which a call cannot be made through
-        if (slotOf(c.name)) return false;
-        const value *func = functionAt(c.name);
+        const value *func = nullptr;
+        if (auto slot = slotOf(c.name)) {
+            // a parameter that held a function on the first call is called through its slot;
+            // a name the body makes is no call
+            if (*slot >= code_.params || !isFunction(args_[*slot])) return false;
+            func = &args_[*slot];
+            out.viaSlot = true;
+            out.slot = *slot;
+        } else {
+            func = functionAt(c.name);
+        }
         if (!func) {
             // a plain word: only a truth value, which nothing reads before its conversion
             try {
@@ -293,7 +304,11 @@ class slotCompiler {
         } catch (const error &) {
             return false;
         }
-        if (out.val.tp() != valueType::typeList) return false;
+        // of function shape, it captures the body's bindings where it is made
+        if (out.val.tp() == valueType::typeUnknown && out.val.listPart())
+            out.is = node::kind::capture;
+        else if (out.val.tp() != valueType::typeList)
+            return false;
         pos_ = end + 1;
         return true;
     }
@@ -373,6 +388,8 @@ class slotCompiler {
                 slotStep &call = emit(does::tailCall);
                 call.argc = static_cast<std::uint8_t>(arg.args.size());
                 call.name = arg.name;
+                call.viaSlot = arg.viaSlot;
+                call.slot = arg.slot;
             } else {
                 emitExpression(arg, at);
             }
@@ -438,6 +455,9 @@ class slotCompiler {
         case node::kind::outer:
             emit(does::outer).name = n.name;
             return;
+        case node::kind::capture:
+            emit(does::capture).val = n.val;
+            return;
         case node::kind::element: {
             slotStep &read = emit(does::element);
             read.slot = n.slot;
@@ -465,6 +485,8 @@ class slotCompiler {
             call.argc = static_cast<std::uint8_t>(n.args.size());
             call.extraDepth = at.extraDepth;
             call.name = n.name;
+            call.viaSlot = n.viaSlot;
+            call.slot = n.slot;
             return;
         }
         case node::kind::choose:
@@ -477,12 +499,14 @@ class slotCompiler {
     }
 
     // A make's expression that reads the slot it binds last of all, with no list in between
-    // to choose, moves the value out instead of copying it, so that a list nothing else holds
-    // reaches a call unshared and changes in place there.
+    // to choose and no capture of the bindings after it, moves the value out instead of copying
+    // it, so that a list nothing else holds reaches a call unshared and changes in place there.
     void moveLastRead(std::uint32_t from, std::uint32_t slot) {
         for (std::uint32_t k = here(); k-- > from;) {
             slotStep &s = code_.steps[k];
-            if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless) return;
+            if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless ||
+                s.what == slotStep::does::capture)
+                return;
             bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||
                              (s.what == slotStep::does::element &&
                               (s.slot == slot || (s.termIsSlot && s.term == slot)));
@@ -496,6 +520,7 @@ class slotCompiler {
     std::vector<cell> cells_;
     const value &func_;
     const nameEntry *own_;
+    std::span<const value> args_;
     const environ *captured_, *global_;
     const tokenList &body_;
     const functionParts &parts_;
@@ -507,9 +532,9 @@ class slotCompiler {
 } // namespace
 
 const slotCode *compileSlotCode(const functionParts &parts, const value &func,
-                                const nameEntry *name, const environ *captured,
-                                const environ *global) {
-    parts.compiled = slotCompiler(parts, func, name, captured, global).compile();
+                                const nameEntry *name, std::span<const value> args,
+                                const environ *captured, const environ *global) {
+    parts.compiled = slotCompiler(parts, func, name, args, captured, global).compile();
     parts.slotsRefused = !parts.compiled;
     return parts.compiled.get();
 }

@@ -22,8 +22,8 @@ namespace {
 // chain the function captured, then the global one, as a call's chain has them.
 [[nodiscard, gnu::always_inline]] inline const value *
 bindingBeyond(const slotFrame &f, const nameEntry *name, const environ *global) {
-    if (name == f.own) return f.func;
-    if (const environ *captured = toCaptured(*f.func).get())
+    if (name == f.own) return &f.func;
+    if (const environ *captured = toCaptured(f.func).get())
         if (const value *found = captured->find(name)) return found;
     return global ? global->find(name) : nullptr;
 }
@@ -31,10 +31,11 @@ bindingBeyond(const slotFrame &f, const nameEntry *name, const environ *global) 
 // The same, kept on the step for the rest of the run.
 [[nodiscard, gnu::always_inline]] inline const value *
 bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std::uint64_t run) {
-    if (s.name == f.own) return f.func;
-    if (s.foundInRun == run && s.foundFor == f.func && s.foundUnder == f.own) return s.found;
+    if (s.name == f.own) return &f.func;
+    const listPayload *func = f.func.listPart();
+    if (s.foundInRun == run && s.foundFor == func && s.foundUnder == f.own) return s.found;
     s.found = bindingBeyond(f, s.name, global);
-    s.foundFor = f.func;
+    s.foundFor = func;
     s.foundUnder = f.own;
     s.foundInRun = run;
     return s.found;
@@ -101,8 +102,9 @@ class slotRunner {
         slotFrame *f = &frames_.back();
         const slotStep *steps = f->code->steps.data();
         value *slots = values_.data() + f->base;
-        auto push = [&top](auto &&v) { new (top++) value(std::forward<decltype(v)>(v)); };
-        auto pop = [&top] { (--top)->~value(); };
+        auto push = [&top](auto &&v)
+                        [[gnu::always_inline]] { new (top++) value(std::forward<decltype(v)>(v)); };
+        auto pop = [&top] [[gnu::always_inline]] { (--top)->~value(); };
         // where the values stand as values_ has them, before a step that may throw or move them
         auto settled = [&](stop why) {
             values_.setTop(top);
@@ -137,6 +139,12 @@ class slotRunner {
                 push(std::move(v));
                 break;
             }
+            case does::capture:
+                push(captured(*f, s.val, slots));
+                // a function made now may take the place of one let go, and so may its
+                // environment: no lookup kept on a step holds past it
+                run_ = ++wholeCalls;
+                break;
             case does::word: {
                 const value *found = bindingBeyond(*f, s, global_, run_);
                 if (found && isFunction(*found)) return settled(stop::refuse);
@@ -163,33 +171,35 @@ class slotRunner {
             }
             case does::call:
             case does::tailCall: {
-                const value *callee = bindingBeyond(*f, s, global_, run_);
+                const value *callee =
+                    s.viaSlot ? &slots[s.slot] : bindingBeyond(*f, s, global_, run_);
                 if (!callee || !isFunction(*callee) || arityOf(*callee) != s.argc)
                     return settled(stop::refuse);
+                value *args = top - s.argc;
                 const slotCode *next =
-                    slotCodeOf(*callee, s.name, toCaptured(*callee).get(), global_);
+                    slotCodeOf(*callee, s.name, {args, s.argc}, toCaptured(*callee).get(), global_);
                 if (!next) return settled(stop::refuse);
                 if (interruptRequested()) return settled(stop::giveUp);
 #ifdef QUILL_STEP_BUDGET
                 // a fuzzed program that runs long is left to the passes, which end it early
                 if (++m_.steps > QUILL_STEP_BUDGET) return settled(stop::giveUp);
 #endif
-                value *args = top - s.argc;
+                // the frame holds the function, as the slots or the frames may move
                 if (s.what == does::tailCall) {
+                    if (callee != &f->func) f->func = *callee;
                     for (std::uint32_t k = 0; k < s.argc; ++k)
                         slots[k] = std::move(args[k]);
                     while (top > slots + s.argc)
                         pop();
+                    f->code = next;
+                    f->own = s.name;
                 } else {
                     std::uint32_t depth = f->depth + 1 + s.extraDepth;
                     if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
                     auto base = static_cast<std::uint32_t>(args - values_.data());
-                    frames_.push_back({next, callee, s.name, pc, base, depth});
+                    frames_.push_back({next, *callee, s.name, pc, base, depth});
                     f = &frames_.back();
                 }
-                f->code = next;
-                f->func = callee;
-                f->own = s.name;
                 // room for the frame, which may move the values
                 values_.setTop(top);
                 values_.makeRoom(next->slots + mostHeldValues);
@@ -263,6 +273,18 @@ class slotRunner {
         }
     }
 
+    // A list of function shape converted where the body stands: it captures a copy of the
+    // bindings a call's environment would hold, its own name first, then the parameters and
+    // the names made so far.
+    static value captured(const slotFrame &f, const value &literal, const value *slots) {
+        envRef env = newEnvironment(toCallSlots(f.func));
+        env->setFirst(f.own, f.func);
+        const slotCode &code = *f.code;
+        for (std::size_t k = 0; k < code.slots; ++k)
+            if (!unset(slots[k])) env->set(code.names[k], slots[k]);
+        return toValue(literal, env);
+    }
+
     void dropTo(std::size_t n) {
         while (values_.size() > n)
             values_.pop_back();
@@ -272,7 +294,7 @@ class slotRunner {
     itemStack &values_;
     std::vector<slotFrame> &frames_;
     const environ *global_;
-    std::uint64_t run_;
+    std::uint64_t run_; // the lookups kept on steps hold in this run
 };
 
 } // namespace
@@ -282,7 +304,7 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
     if (passesOnly || detail::generalPathsOnly || m.depth > m.slotCodeOffPast) return false;
     m.slotCodeOffPast = SIZE_MAX; // any call given up before has been made again
     const environ *global = chain[2].get();
-    const slotCode *code = slotCodeOf(func, name, toCaptured(func).get(), global);
+    const slotCode *code = slotCodeOf(func, name, args, toCaptured(func).get(), global);
     if (!code || m.nestedRuns >= maxNestedRuns) return false;
     for (const value &arg : args)
         if (arg.tp() == valueType::typeUnknown) return false;
@@ -292,7 +314,7 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
         m.slotValues.push_back(arg);
     while (m.slotValues.size() < code->slots)
         m.slotValues.emplace_back();
-    m.slotFrames.push_back({code, &func, name, 0, 0, 1});
+    m.slotFrames.push_back({code, func, name, 0, 0, 1});
     stop why = stop::giveUp;
     try {
         why = runner.run(result);

@@ -503,11 +503,13 @@ namespace detail {
 // The tokens of a list value's text, outer brackets included.
 [[nodiscard]] const tokensRef &toTokens(const value &list);
 // The parameter names and body tokens of a function value.
-[[nodiscard]] inline std::span<const std::string> toParams(const value &func) {
+[[nodiscard, gnu::always_inline]] inline std::span<const std::string> toParams(const value &func) {
     return func.listPart()->extras->func->param;
 }
 // How many arguments a call of a function value takes: one per parameter.
-[[nodiscard]] inline std::size_t arityOf(const value &func) { return toParams(func).size(); }
+[[nodiscard, gnu::always_inline]] inline std::size_t arityOf(const value &func) {
+    return toParams(func).size();
+}
 [[nodiscard]] inline std::span<const nameEntry *const> toParamNames(const value &func) {
     return func.listPart()->extras->func->paramNames;
 }
