@@ -102,6 +102,36 @@ check 'tail calls' $'panic: first: empty word or list
                                                        ^^^^^
   in f (and the tail calls from it), called at tail.quill:2:7\n' tail.quill
 
+# an error at the bottom of a recursion 100,000 calls deep, at an index term read or written,
+# lists the same calls however the calls above it ran
+cat >turnsDeep.quill <<'EOF'
+make "isEven [[n l] [if eq :n 0 [return :l[n\]] [] return not isOdd sub :n 1 :l]]
+make "isOdd [[n l] [if eq :n 0 [return :l[n\]] [] return not isEven sub :n 1 :l]]
+print isEven 100001 []
+EOF
+check 'an index read deep in turns' "panic: list: index out of bound (0 / 0)
+  at turnsDeep.quill:2:40: make \"isOdd [[n l] [if eq :n 0 [return :l[n\\]] [] return not isEven sub :n 1 :l]]
+                                                                  ^^^^^^
+$(for _ in 1 2 3 4 5; do
+    echo '  in isOdd, called at turnsDeep.quill:1:63'
+    echo '  in isEven, called at turnsDeep.quill:2:62'
+done)
+  ... and 99992 more calls
+" turnsDeep.quill
+cat >putDeep.quill <<'EOF'
+make "put [[l j n] [if eq :n 0 [make "l[j\] 0 return :l] [] return list 1 put :l :j sub :n 1]]
+print put [1 2 3] 1.5 100000
+EOF
+# the passes, which run every make by the general assignment, also show what make was given
+hint=''
+if [[ $mode == passes-only ]]; then
+    hint=$'  hint: make\'s first argument is the word l[j]\n'
+fi
+check 'an index write deep in a recursion' $'panic: int: invalid integer
+  at putDeep.quill:1:33: make "put [[l j n] [if eq :n 0 [make "l[j\\] 0 return :l] [] return list 1 put :l :j sub :n 1]]
+                                                         ^^^^\n'"$hint"$'  in put, called at putDeep.quill:1:75 (100000 times)
+  in put, called at putDeep.quill:2:7\n' putDeep.quill
+
 # an error in a file being loaded shows the file, and the load in the calls
 printf 'make "y 1\n\tprint first []\n' >lib
 printf 'make "get [[] [load "lib]]\nget\n' >loads.quill
