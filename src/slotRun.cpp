@@ -160,9 +160,8 @@ class slotRunner {
                     break;
                 }
                 bool returned = false;
-                envs none;
                 value v = reserved[static_cast<std::size_t>(s.row)].fn(
-                    opContext{args, m_.noSource, none, returned, m_, m_.nested});
+                    opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
                 if (!settle(v, true)) return settled(stop::refuse);
                 for (std::size_t k = 0; k < s.argc; ++k)
                     pop();
@@ -295,6 +294,7 @@ class slotRunner {
     std::vector<slotFrame> &frames_;
     const environ *global_;
     std::uint64_t run_; // the lookups kept on steps hold in this run
+    envs noChain_;      // what the pure operations are given, which read none
 };
 
 } // namespace
