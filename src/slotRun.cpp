@@ -110,166 +110,181 @@ class slotRunner {
             values_.setTop(top);
             return why;
         };
-        for (std::uint32_t pc = 0;;) {
-            const slotStep &s = steps[pc++];
-            switch (s.what) {
-            case does::constant:
-                push(s.val);
-                break;
-            case does::slot:
-                if (unset(slots[s.slot])) return settled(stop::refuse);
-                push(slots[s.slot]);
-                break;
-            case does::moveSlot:
-                if (unset(slots[s.slot])) return settled(stop::refuse);
-                push(std::move(slots[s.slot]));
-                break;
-            case does::outer: {
-                const value *found = bindingBeyond(*f, s, global_, run_);
-                if (!found) return settled(stop::giveUp);
-                push(*found);
-                break;
-            }
-            case does::element: {
-                std::size_t k = 0;
-                if (!positionOf(slots[s.slot], s, slots, k)) return settled(stop::giveUp);
-                const value &element = toElements(slots[s.slot])[k];
-                value v = standsAsItIs(element) ? element : elementValue(element);
-                if (!settle(v, false)) return settled(stop::refuse);
-                push(std::move(v));
-                break;
-            }
-            case does::capture:
-                push(captured(*f, s.val, slots));
-                // a function made now may take the place of one let go, and so may its
-                // environment: no lookup kept on a step holds past it
-                run_ = ++wholeCalls;
-                break;
-            case does::word: {
-                const value *found = bindingBeyond(*f, s, global_, run_);
-                if (found && isFunction(*found)) return settled(stop::refuse);
-                push(s.val);
-                break;
-            }
-            case does::op: {
-                std::span<value> args(top - s.argc, s.argc);
-                if (value v = numberFastPath(s.fast, args); v.tp() != valueType::typeUnknown) {
-                    // a number fast path takes two arguments
-                    args[0] = std::move(v);
-                    pop();
-                    break;
-                }
-                bool returned = false;
-                value v = reserved[static_cast<std::size_t>(s.row)].fn(
-                    opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
-                if (!settle(v, true)) return settled(stop::refuse);
-                for (std::size_t k = 0; k < s.argc; ++k)
-                    pop();
-                push(std::move(v));
-                break;
-            }
-            case does::call:
-            case does::tailCall: {
-                const value *callee =
-                    s.viaSlot ? &slots[s.slot] : bindingBeyond(*f, s, global_, run_);
-                if (!callee || !isFunction(*callee) || arityOf(*callee) != s.argc)
-                    return settled(stop::refuse);
-                value *args = top - s.argc;
-                const slotCode *next =
-                    slotCodeOf(*callee, s.name, {args, s.argc}, toCaptured(*callee).get(), global_);
-                if (!next) return settled(stop::refuse);
-                if (interruptRequested()) return settled(stop::giveUp);
-#ifdef QUILL_STEP_BUDGET
-                // a fuzzed program that runs long is left to the passes, which end it early
-                if (++m_.steps > QUILL_STEP_BUDGET) return settled(stop::giveUp);
-#endif
-                // the frame holds the function, as the slots or the frames may move
-                if (s.what == does::tailCall) {
-                    if (callee != &f->func) f->func = *callee;
-                    for (std::uint32_t k = 0; k < s.argc; ++k)
-                        slots[k] = std::move(args[k]);
-                    while (top > slots + s.argc)
-                        pop();
-                    f->code = next;
-                    f->own = s.name;
-                } else {
-                    std::uint32_t depth = f->depth + 1 + s.extraDepth;
-                    if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
-                    auto base = static_cast<std::uint32_t>(args - values_.data());
-                    frames_.push_back({next, *callee, s.name, pc, base, depth});
-                    f = &frames_.back();
-                }
-                // room for the frame, which may move the values
-                values_.setTop(top);
-                values_.makeRoom(next->slots + mostHeldValues);
-                slots = values_.data() + f->base;
-                top = values_.data() + values_.size();
-                while (top < slots + next->slots)
-                    push(value());
-                steps = next->steps.data();
-                pc = 0;
-                break;
-            }
-            case does::store:
-                if (s.keep) {
-                    slots[s.slot] = top[-1];
-                } else {
-                    slots[s.slot] = std::move(top[-1]);
-                    pop();
-                }
-                break;
-            case does::storeElement: {
-                std::size_t k = 0;
-                if (!positionOf(slots[s.slot], s, slots, k)) return settled(stop::giveUp);
-                if (takesNumberInPlace(slots[s.slot], top[-1])) {
-                    putNumberInSlot(slots[s.slot], k, top[-1]);
-                    pop();
-                    if (s.keep) push(slots[s.slot]);
-                    break;
-                }
-                value element = elementOf(top[-1]);
-                // an element that nests only through its text takes the general assignment
-                if (!nestsAsElement(element)) return settled(stop::refuse);
-                value changed = replacedAt(slots[s.slot], k, std::move(element));
-                if (changed.tp() != valueType::typeList) return settled(stop::refuse);
-                pop();
-                if (s.keep) push(changed);
-                slots[s.slot] = std::move(changed);
-                break;
-            }
-            case does::pop:
-                pop();
-                break;
-            case does::jumpUnless: {
-                const value &c = top[-1];
-                bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
-                pop();
-                if (!chosen) pc = s.target;
-                break;
-            }
-            case does::jump:
-                pc = s.target;
-                break;
-            case does::ret: {
-                value v = std::move(top[-1]);
-                while (top > slots)
-                    pop();
-                std::uint32_t back = f->back;
-                frames_.pop_back();
-                if (frames_.empty()) {
-                    values_.setTop(top);
-                    result = std::move(v);
-                    return stop::done;
-                }
-                f = &frames_.back();
-                slots = values_.data() + f->base;
-                steps = f->code->steps.data();
-                pc = back;
-                push(std::move(v));
-                break;
-            }
-            }
+        // Each step ends by going to the next one's own code: a jump from every step, rather than
+        // one for all, lets the processor guess from where it stands.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+        static constexpr void *code[] = {
+            &&at_constant, &&at_slot,       &&at_moveSlot, &&at_outer,
+            &&at_capture,  &&at_element,    &&at_word,     &&at_op,
+            &&at_call,     &&at_tailCall,   &&at_store,    &&at_storeElement,
+            &&at_pop,      &&at_jumpUnless, &&at_jump,     &&at_ret};
+        static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
+        std::uint32_t pc = 0;
+        const slotStep *s = nullptr;
+#define next()                                                                                     \
+    do {                                                                                           \
+        s = &steps[pc++];                                                                          \
+        goto *code[static_cast<std::size_t>(s->what)];                                             \
+    } while (false)
+        next();
+
+    at_constant:
+        push(s->val);
+        next();
+    at_slot:
+        if (unset(slots[s->slot])) return settled(stop::refuse);
+        push(slots[s->slot]);
+        next();
+    at_moveSlot:
+        if (unset(slots[s->slot])) return settled(stop::refuse);
+        push(std::move(slots[s->slot]));
+        next();
+    at_outer : {
+        const value *found = bindingBeyond(*f, *s, global_, run_);
+        if (!found) return settled(stop::giveUp);
+        push(*found);
+        next();
+    }
+    at_element : {
+        std::size_t k = 0;
+        if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
+        const value &element = toElements(slots[s->slot])[k];
+        value v = standsAsItIs(element) ? element : elementValue(element);
+        if (!settle(v, false)) return settled(stop::refuse);
+        push(std::move(v));
+        next();
+    }
+    at_capture:
+        push(captured(*f, s->val, slots));
+        // a function made now may take the place of one let go, and so may its
+        // environment: no lookup kept on a step holds past it
+        run_ = ++wholeCalls;
+        next();
+    at_word : {
+        const value *found = bindingBeyond(*f, *s, global_, run_);
+        if (found && isFunction(*found)) return settled(stop::refuse);
+        push(s->val);
+        next();
+    }
+    at_op : {
+        std::span<value> args(top - s->argc, s->argc);
+        if (value v = numberFastPath(s->fast, args); v.tp() != valueType::typeUnknown) {
+            // a number fast path takes two arguments
+            args[0] = std::move(v);
+            pop();
+            next();
         }
+        bool returned = false;
+        value v = reserved[static_cast<std::size_t>(s->row)].fn(
+            opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
+        if (!settle(v, true)) return settled(stop::refuse);
+        for (std::size_t k = 0; k < s->argc; ++k)
+            pop();
+        push(std::move(v));
+        next();
+    }
+    at_call:
+    at_tailCall : {
+        const value *callee = s->viaSlot ? &slots[s->slot] : bindingBeyond(*f, *s, global_, run_);
+        if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc)
+            return settled(stop::refuse);
+        value *args = top - s->argc;
+        const slotCode *next =
+            slotCodeOf(*callee, s->name, {args, s->argc}, toCaptured(*callee).get(), global_);
+        if (!next) return settled(stop::refuse);
+        if (interruptRequested()) return settled(stop::giveUp);
+#ifdef QUILL_STEP_BUDGET
+        // a fuzzed program that runs long is left to the passes, which end it early
+        if (++m_.steps > QUILL_STEP_BUDGET) return settled(stop::giveUp);
+#endif
+        // the frame holds the function, as the slots or the frames may move
+        if (s->what == does::tailCall) {
+            if (callee != &f->func) f->func = *callee;
+            for (std::uint32_t k = 0; k < s->argc; ++k)
+                slots[k] = std::move(args[k]);
+            while (top > slots + s->argc)
+                pop();
+            f->code = next;
+            f->own = s->name;
+        } else {
+            std::uint32_t depth = f->depth + 1 + s->extraDepth;
+            if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
+            auto base = static_cast<std::uint32_t>(args - values_.data());
+            frames_.push_back({next, *callee, s->name, pc, base, depth});
+            f = &frames_.back();
+        }
+        // room for the frame, which may move the values
+        values_.setTop(top);
+        values_.makeRoom(next->slots + mostHeldValues);
+        slots = values_.data() + f->base;
+        top = values_.data() + values_.size();
+        while (top < slots + next->slots)
+            push(value());
+        steps = next->steps.data();
+        pc = 0;
+        next();
+    }
+    at_store:
+        if (s->keep) {
+            slots[s->slot] = top[-1];
+        } else {
+            slots[s->slot] = std::move(top[-1]);
+            pop();
+        }
+        next();
+    at_storeElement : {
+        std::size_t k = 0;
+        if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
+        if (takesNumberInPlace(slots[s->slot], top[-1])) {
+            putNumberInSlot(slots[s->slot], k, top[-1]);
+            pop();
+            if (s->keep) push(slots[s->slot]);
+            next();
+        }
+        value element = elementOf(top[-1]);
+        // an element that nests only through its text takes the general assignment
+        if (!nestsAsElement(element)) return settled(stop::refuse);
+        value changed = replacedAt(slots[s->slot], k, std::move(element));
+        if (changed.tp() != valueType::typeList) return settled(stop::refuse);
+        pop();
+        if (s->keep) push(changed);
+        slots[s->slot] = std::move(changed);
+        next();
+    }
+    at_pop:
+        pop();
+        next();
+    at_jumpUnless : {
+        const value &c = top[-1];
+        bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
+        pop();
+        if (!chosen) pc = s->target;
+        next();
+    }
+    at_jump:
+        pc = s->target;
+        next();
+    at_ret : {
+        value v = std::move(top[-1]);
+        while (top > slots)
+            pop();
+        std::uint32_t back = f->back;
+        frames_.pop_back();
+        if (frames_.empty()) {
+            values_.setTop(top);
+            result = std::move(v);
+            return stop::done;
+        }
+        f = &frames_.back();
+        slots = values_.data() + f->base;
+        steps = f->code->steps.data();
+        pc = back;
+        push(std::move(v));
+        next();
+    }
+#undef next
+#pragma GCC diagnostic pop
     }
 
     // A list of function shape converted where the body stands: it captures a copy of the
