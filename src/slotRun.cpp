@@ -122,29 +122,29 @@ class slotRunner {
         static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
         std::uint32_t pc = 0;
         const slotStep *s = nullptr;
-#define next()                                                                                     \
+#define nextStep()                                                                                 \
     do {                                                                                           \
         s = &steps[pc++];                                                                          \
         goto *code[static_cast<std::size_t>(s->what)];                                             \
     } while (false)
-        next();
+        nextStep();
 
     at_constant:
         push(s->val);
-        next();
+        nextStep();
     at_slot:
         if (unset(slots[s->slot])) return settled(stop::refuse);
         push(slots[s->slot]);
-        next();
+        nextStep();
     at_moveSlot:
         if (unset(slots[s->slot])) return settled(stop::refuse);
         push(std::move(slots[s->slot]));
-        next();
+        nextStep();
     at_outer : {
         const value *found = bindingBeyond(*f, *s, global_, run_);
         if (!found) return settled(stop::giveUp);
         push(*found);
-        next();
+        nextStep();
     }
     at_element : {
         std::size_t k = 0;
@@ -153,19 +153,19 @@ class slotRunner {
         value v = standsAsItIs(element) ? element : elementValue(element);
         if (!settle(v, false)) return settled(stop::refuse);
         push(std::move(v));
-        next();
+        nextStep();
     }
     at_capture:
         push(captured(*f, s->val, slots));
         // a function made now may take the place of one let go, and so may its
         // environment: no lookup kept on a step holds past it
         run_ = ++wholeCalls;
-        next();
+        nextStep();
     at_word : {
         const value *found = bindingBeyond(*f, *s, global_, run_);
         if (found && isFunction(*found)) return settled(stop::refuse);
         push(s->val);
-        next();
+        nextStep();
     }
     at_op : {
         std::span<value> args(top - s->argc, s->argc);
@@ -173,7 +173,7 @@ class slotRunner {
             // a number fast path takes two arguments
             args[0] = std::move(v);
             pop();
-            next();
+            nextStep();
         }
         bool returned = false;
         value v = reserved[static_cast<std::size_t>(s->row)].fn(
@@ -182,17 +182,26 @@ class slotRunner {
         for (std::size_t k = 0; k < s->argc; ++k)
             pop();
         push(std::move(v));
-        next();
+        nextStep();
     }
     at_call:
     at_tailCall : {
-        const value *callee = s->viaSlot ? &slots[s->slot] : bindingBeyond(*f, *s, global_, run_);
-        if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc)
-            return settled(stop::refuse);
         value *args = top - s->argc;
-        const slotCode *next =
-            slotCodeOf(*callee, s->name, {args, s->argc}, toCaptured(*callee).get(), global_);
-        if (!next) return settled(stop::refuse);
+        const value *callee = nullptr;
+        const slotCode *next = nullptr;
+        if (!s->viaSlot && s->name == f->own) {
+            // the function the frame runs, by its own name: its code is at hand
+            callee = &f->func;
+            next = f->code;
+            if (s->argc != next->params) return settled(stop::refuse);
+        } else {
+            callee = s->viaSlot ? &slots[s->slot] : bindingBeyond(*f, *s, global_, run_);
+            if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc)
+                return settled(stop::refuse);
+            next =
+                slotCodeOf(*callee, s->name, {args, s->argc}, toCaptured(*callee).get(), global_);
+            if (!next) return settled(stop::refuse);
+        }
         if (interruptRequested()) return settled(stop::giveUp);
 #ifdef QUILL_STEP_BUDGET
         // a fuzzed program that runs long is left to the passes, which end it early
@@ -205,8 +214,15 @@ class slotRunner {
                 slots[k] = std::move(args[k]);
             while (top > slots + s->argc)
                 pop();
-            f->code = next;
             f->own = s->name;
+            if (next == f->code) {
+                // the same body again, in the room its frame made when it began
+                while (top < slots + next->slots)
+                    push(value());
+                pc = 0;
+                nextStep();
+            }
+            f->code = next;
         } else {
             std::uint32_t depth = f->depth + 1 + s->extraDepth;
             if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
@@ -223,7 +239,7 @@ class slotRunner {
             push(value());
         steps = next->steps.data();
         pc = 0;
-        next();
+        nextStep();
     }
     at_store:
         if (s->keep) {
@@ -232,7 +248,7 @@ class slotRunner {
             slots[s->slot] = std::move(top[-1]);
             pop();
         }
-        next();
+        nextStep();
     at_storeElement : {
         std::size_t k = 0;
         if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
@@ -240,7 +256,7 @@ class slotRunner {
             putNumberInSlot(slots[s->slot], k, top[-1]);
             pop();
             if (s->keep) push(slots[s->slot]);
-            next();
+            nextStep();
         }
         value element = elementOf(top[-1]);
         // an element that nests only through its text takes the general assignment
@@ -250,21 +266,21 @@ class slotRunner {
         pop();
         if (s->keep) push(changed);
         slots[s->slot] = std::move(changed);
-        next();
+        nextStep();
     }
     at_pop:
         pop();
-        next();
+        nextStep();
     at_jumpUnless : {
         const value &c = top[-1];
         bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
         pop();
         if (!chosen) pc = s->target;
-        next();
+        nextStep();
     }
     at_jump:
         pc = s->target;
-        next();
+        nextStep();
     at_ret : {
         value v = std::move(top[-1]);
         while (top > slots)
@@ -281,9 +297,9 @@ class slotRunner {
         steps = f->code->steps.data();
         pc = back;
         push(std::move(v));
-        next();
+        nextStep();
     }
-#undef next
+#undef nextStep
 #pragma GCC diagnostic pop
     }
 
