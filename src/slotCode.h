@@ -47,6 +47,10 @@ struct slotStep {
     does what = does::ret;
     bool keep = false; // store, storeElement: the value stays as the statement's value
     bool viaSlot = false;
+    // op with a number fast path: where its two arguments are read, the right one never on the
+    // stack unless the left one is too; a constant is val
+    enum class from : std::uint8_t { stack, slot, constant } left = from::stack, right = from::stack;
+    std::uint32_t leftSlot = 0, rightSlot = 0;
     std::uint8_t argc = 0;
     numberOp fast = numberOp::none;
     std::int16_t row = 0;

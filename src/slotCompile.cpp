@@ -82,7 +82,8 @@ class slotCompiler {
         code_.parts = &parts_;
         emitList(body, listPlace{}, true);
         emit(slotStep::does::ret);
-        if (mostHeld() > mostHeldValues) return nullptr;
+        // an operation that reads its arguments where they are may push both for its handler
+        if (mostHeld() + 2 > mostHeldValues) return nullptr;
         return std::make_shared<slotCode>(std::move(code_));
     }
 
@@ -330,6 +331,9 @@ class slotCompiler {
         for (const slotStep &s : code_.steps) {
             switch (s.what) {
             case does::op:
+                held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
+                ++held;
+                break;
             case does::call:
                 held -= s.argc;
                 ++held;
@@ -472,10 +476,11 @@ class slotCompiler {
             return;
         }
         case node::kind::op: {
+            numberOp fast = reserved[static_cast<std::size_t>(n.row)].onNumbers;
+            if (fast != numberOp::none) return emitArithmetic(n, fast, at);
             emitArguments(n, at);
             slotStep &op = emit(does::op);
             op.argc = static_cast<std::uint8_t>(n.args.size());
-            op.fast = reserved[static_cast<std::size_t>(n.row)].onNumbers;
             op.row = n.row;
             return;
         }
@@ -498,6 +503,34 @@ class slotCompiler {
         }
     }
 
+    // An operation with a number fast path reads a variable or a constant argument where it is,
+    // rather than from the stack: the left one only when the right one is such a leaf too, so
+    // that the arguments are still read in their order.
+    void emitArithmetic(const node &n, numberOp fast, listPlace at) {
+        using from = slotStep::from;
+        auto leaf = [](const node &arg) {
+            if (arg.is == node::kind::slot) return from::slot;
+            if (arg.is == node::kind::constant) return from::constant;
+            return from::stack;
+        };
+        from left = leaf(n.args[0]), right = leaf(n.args[1]);
+        // one constant at most, in val
+        if (right == from::stack || (left == from::constant && right == from::constant))
+            left = right = from::stack;
+        if (left == from::stack) emitExpression(n.args[0], at);
+        if (right == from::stack) emitExpression(n.args[1], at);
+        slotStep &op = emit(slotStep::does::op);
+        op.argc = 2;
+        op.fast = fast;
+        op.row = n.row;
+        op.left = left;
+        op.right = right;
+        op.leftSlot = n.args[0].slot;
+        op.rightSlot = n.args[1].slot;
+        if (left == from::constant) op.val = n.args[0].val;
+        if (right == from::constant) op.val = n.args[1].val;
+    }
+
     // A make's expression that reads the slot it binds last of all, with no list in between
     // to choose and no capture of the bindings after it, moves the value out instead of copying
     // it, so that a list nothing else holds reaches a call unshared and changes in place there.
@@ -507,7 +540,11 @@ class slotCompiler {
             if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless ||
                 s.what == slotStep::does::capture)
                 return;
+            using argFrom = slotStep::from;
             bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||
+                             (s.what == slotStep::does::op &&
+                              ((s.left == argFrom::slot && s.leftSlot == slot) ||
+                               (s.right == argFrom::slot && s.rightSlot == slot))) ||
                              (s.what == slotStep::does::element &&
                               (s.slot == slot || (s.termIsSlot && s.term == slot)));
             if (!readsSlot) continue;

@@ -168,6 +168,26 @@ class slotRunner {
         nextStep();
     }
     at_op : {
+        using from = slotStep::from;
+        if (s->right != from::stack) {
+            // leaves read where they are: the stack holds no argument, or only the left one
+            const value &right = s->right == from::slot ? slots[s->rightSlot] : s->val;
+            const value &left = s->left == from::slot       ? slots[s->leftSlot]
+                                : s->left == from::constant ? s->val
+                                                            : top[-1];
+            if (unset(left) || unset(right)) return settled(stop::refuse);
+            if (left.tp() == valueType::typeNumber && right.tp() == valueType::typeNumber) {
+                value v = onNumbers(s->fast, left.num(), right.num());
+                if (s->left == from::stack)
+                    top[-1] = std::move(v);
+                else
+                    push(std::move(v));
+                nextStep();
+            }
+            // anything else is the handler's, which takes both from the stack
+            if (s->left != from::stack) push(left);
+            push(right);
+        }
         std::span<value> args(top - s->argc, s->argc);
         if (value v = numberFastPath(s->fast, args); v.tp() != valueType::typeUnknown) {
             // a number fast path takes two arguments
