@@ -51,6 +51,9 @@ struct slotStep {
     // stack unless the left one is too; a constant is val
     enum class from : std::uint8_t { stack, slot, constant } left = from::stack, right = from::stack;
     std::uint32_t leftSlot = 0, rightSlot = 0;
+    // op of a comparison that an if reads: it goes to target when false, as jumpUnless would,
+    // instead of pushing its truth value
+    bool branches = false;
     std::uint8_t argc = 0;
     numberOp fast = numberOp::none;
     std::int16_t row = 0;

@@ -10,6 +10,7 @@
 #include "compile.h"
 #include "decode.h"
 #include "error.h"
+#include "evaluate.h"
 #include "slotCode.h"
 
 namespace quill {
@@ -432,8 +433,13 @@ class slotCompiler {
 
     void emitChoose(const node &s, listPlace branches, bool keep) {
         emitExpression(s.args[0], branches);
-        std::uint32_t unless = here();
-        emit(slotStep::does::jumpUnless);
+        std::uint32_t unless = here() - 1;
+        slotStep &condition = code_.steps[unless];
+        // a comparison of its own, not the last step of an if inside the condition
+        if (s.args[0].is == node::kind::op && comparesNumbers(condition.fast))
+            condition.branches = true;
+        else
+            emit(slotStep::does::jumpUnless), ++unless;
         emitList(s.args[1], branches, keep);
         std::uint32_t skip = here();
         emit(slotStep::does::jump);
@@ -538,7 +544,7 @@ class slotCompiler {
         for (std::uint32_t k = here(); k-- > from;) {
             slotStep &s = code_.steps[k];
             if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless ||
-                s.what == slotStep::does::capture)
+                s.what == slotStep::does::capture || s.branches)
                 return;
             using argFrom = slotStep::from;
             bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||

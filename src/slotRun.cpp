@@ -178,6 +178,11 @@ class slotRunner {
             if (unset(left) || unset(right)) return settled(stop::refuse);
             if (left.tp() == valueType::typeNumber && right.tp() == valueType::typeNumber) {
                 value v = onNumbers(s->fast, left.num(), right.num());
+                if (s->branches) {
+                    if (s->left == from::stack) pop();
+                    if (!v.b()) pc = s->target;
+                    nextStep();
+                }
                 if (s->left == from::stack)
                     top[-1] = std::move(v);
                 else
@@ -193,6 +198,7 @@ class slotRunner {
             // a number fast path takes two arguments
             args[0] = std::move(v);
             pop();
+            if (s->branches) goto at_jumpUnless;
             nextStep();
         }
         bool returned = false;
@@ -202,6 +208,7 @@ class slotRunner {
         for (std::size_t k = 0; k < s->argc; ++k)
             pop();
         push(std::move(v));
+        if (s->branches) goto at_jumpUnless;
         nextStep();
     }
     at_call:
