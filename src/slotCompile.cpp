@@ -388,8 +388,10 @@ class slotCompiler {
         switch (s.is) {
         case node::kind::ret: {
             const node &arg = s.args[0];
+            std::uint32_t from = here();
             if (arg.is == node::kind::call && last && at.ownFrame) {
                 emitArguments(arg, at);
+                moveLastReads(from);
                 slotStep &call = emit(does::tailCall);
                 call.argc = static_cast<std::uint8_t>(arg.args.size());
                 call.name = arg.name;
@@ -397,6 +399,7 @@ class slotCompiler {
                 call.slot = arg.slot;
             } else {
                 emitExpression(arg, at);
+                moveLastReads(from);
             }
             emit(does::ret);
             return;
@@ -535,6 +538,13 @@ class slotCompiler {
         op.rightSlot = n.args[1].slot;
         if (left == from::constant) op.val = n.args[0].val;
         if (right == from::constant) op.val = n.args[1].val;
+    }
+
+    // What a return gives, or the arguments of a tail call, is the last the frame reads of its
+    // slots: each moves out at its last read.
+    void moveLastReads(std::uint32_t from) {
+        for (std::uint32_t slot = 0; slot < names_.size(); ++slot)
+            moveLastRead(from, slot);
     }
 
     // A make's expression that reads the slot it binds last of all, with no list in between
