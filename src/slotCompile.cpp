@@ -54,39 +54,36 @@ struct listPlace {
     bool ownFrame = true;
 };
 
-class slotCompiler {
+// Reads a body's tokens into a tree, as the arities its names have at its first call give the
+// calls their arguments; false for a body that does what slot code cannot.
+class bodyReader {
   public:
-    slotCompiler(const functionParts &parts, const value &func, const nameEntry *own,
-                 std::span<const value> args, const environ *captured, const environ *global)
+    bodyReader(const functionParts &parts, const value &func, const nameEntry *own,
+               std::span<const value> args, const environ *captured, const environ *global)
         : tokens_(parts.body->tokens), func_(func), own_(own), args_(args), captured_(captured),
-          global_(global), body_(*parts.body), parts_(parts) {
+          global_(global), body_(*parts.body) {
         cells_.reserve(tokens_.size());
         for (const std::string &token : tokens_)
             cells_.push_back(decode(token));
         markLineStarts(body_, cells_);
     }
 
-    std::shared_ptr<slotCode> compile() {
-        if (tokens_.size() < 2 || !hasDistinctParams(func_)) return nullptr;
+    bool read(node &body) {
+        if (tokens_.size() < 2 || !hasDistinctParams(func_)) return false;
         for (const std::string &token : tokens_)
-            if (!plainToken(token)) return nullptr;
+            if (!plainToken(token)) return false;
         for (const nameEntry *param : toParamNames(func_))
             names_.push_back(param);
-        code_.params = static_cast<std::uint32_t>(names_.size());
+        params_ = static_cast<std::uint32_t>(names_.size());
         collectMadeNames();
-        node body;
         body.is = node::kind::list;
         pos_ = 1;
-        if (!statements(tokens_.size() - 1, body)) return nullptr;
-        code_.slots = static_cast<std::uint32_t>(names_.size());
-        code_.names = names_;
-        code_.parts = &parts_;
-        emitList(body, listPlace{}, true);
-        emit(slotStep::does::ret);
-        // an operation that reads its arguments where they are may push both for its handler
-        if (mostHeld() + 2 > mostHeldValues) return nullptr;
-        return std::make_shared<slotCode>(std::move(code_));
+        return statements(tokens_.size() - 1, body);
     }
+
+    // The names the slots stand for, the parameters first.
+    [[nodiscard]] const std::vector<const nameEntry *> &names() const { return names_; }
+    [[nodiscard]] std::uint32_t params() const { return params_; }
 
   private:
     // Brackets stand apart in a list's text; any other token with one at an end is refused, as
@@ -270,7 +267,7 @@ class slotCompiler {
         if (auto slot = slotOf(c.name)) {
             // a parameter that held a function on the first call is called through its slot;
             // a name the body makes is no call
-            if (*slot >= code_.params || !isFunction(args_[*slot])) return false;
+            if (*slot >= params_ || !isFunction(args_[*slot])) return false;
             func = &args_[*slot];
             out.viaSlot = true;
             out.slot = *slot;
@@ -324,12 +321,36 @@ class slotCompiler {
         return tokens_.size();
     }
 
+    const std::vector<std::string> &tokens_;
+    std::vector<cell> cells_;
+    const value &func_;
+    const nameEntry *own_;
+    std::span<const value> args_;
+    const environ *captured_, *global_;
+    const tokenList &body_;
+    std::vector<const nameEntry *> names_; // by slot
+    std::uint32_t params_ = 0;
+    std::size_t pos_ = 0;
+};
+
+// Lays a body's tree out as steps.
+class stepWriter {
+  public:
+    explicit stepWriter(std::uint32_t slots) : slots_(slots) {}
+
+    // The steps of a body, which ends with its last statement's value unless it returns first.
+    void writeBody(const node &body) {
+        emitList(body, listPlace{}, true);
+        emit(slotStep::does::ret);
+    }
+    [[nodiscard]] std::vector<slotStep> steps() && { return std::move(steps_); }
+
     // An upper bound of the values the steps hold at once: each is read as if every jump fell
     // through, which counts a list's value once more for each list chosen before it.
     [[nodiscard]] std::size_t mostHeld() const {
         using does = slotStep::does;
         std::size_t held = 0, most = 0;
-        for (const slotStep &s : code_.steps) {
+        for (const slotStep &s : steps_) {
             switch (s.what) {
             case does::op:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
@@ -362,13 +383,12 @@ class slotCompiler {
         return most;
     }
 
+  private:
     slotStep &emit(slotStep::does what) {
-        code_.steps.emplace_back().what = what;
-        return code_.steps.back();
+        steps_.emplace_back().what = what;
+        return steps_.back();
     }
-    [[nodiscard]] std::uint32_t here() const {
-        return static_cast<std::uint32_t>(code_.steps.size());
-    }
+    [[nodiscard]] std::uint32_t here() const { return static_cast<std::uint32_t>(steps_.size()); }
 
     // The statements of a list; keep: its value, that of its last statement, is kept, where
     // every other value is let go as soon as it is made.
@@ -437,7 +457,7 @@ class slotCompiler {
     void emitChoose(const node &s, listPlace branches, bool keep) {
         emitExpression(s.args[0], branches);
         std::uint32_t unless = here() - 1;
-        slotStep &condition = code_.steps[unless];
+        slotStep &condition = steps_[unless];
         // a comparison of its own, not the last step of an if inside the condition
         if (s.args[0].is == node::kind::op && comparesNumbers(condition.fast))
             condition.branches = true;
@@ -446,9 +466,9 @@ class slotCompiler {
         emitList(s.args[1], branches, keep);
         std::uint32_t skip = here();
         emit(slotStep::does::jump);
-        code_.steps[unless].target = here();
+        steps_[unless].target = here();
         emitList(s.args[2], branches, keep);
-        code_.steps[skip].target = here();
+        steps_[skip].target = here();
     }
 
     void emitArguments(const node &n, listPlace at) {
@@ -543,7 +563,7 @@ class slotCompiler {
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its
     // slots: each moves out at its last read.
     void moveLastReads(std::uint32_t from) {
-        for (std::uint32_t slot = 0; slot < names_.size(); ++slot)
+        for (std::uint32_t slot = 0; slot < slots_; ++slot)
             moveLastRead(from, slot);
     }
 
@@ -552,7 +572,7 @@ class slotCompiler {
     // it, so that a list nothing else holds reaches a call unshared and changes in place there.
     void moveLastRead(std::uint32_t from, std::uint32_t slot) {
         for (std::uint32_t k = here(); k-- > from;) {
-            slotStep &s = code_.steps[k];
+            slotStep &s = steps_[k];
             if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless ||
                 s.what == slotStep::does::capture || s.branches)
                 return;
@@ -569,25 +589,36 @@ class slotCompiler {
         }
     }
 
-    const std::vector<std::string> &tokens_;
-    std::vector<cell> cells_;
-    const value &func_;
-    const nameEntry *own_;
-    std::span<const value> args_;
-    const environ *captured_, *global_;
-    const tokenList &body_;
-    const functionParts &parts_;
-    std::vector<const nameEntry *> names_; // by slot
-    std::size_t pos_ = 0;
-    slotCode code_;
+    std::uint32_t slots_;
+    std::vector<slotStep> steps_;
 };
+
+// A body's slot code, or null when it has none.
+std::shared_ptr<slotCode> compiled(const functionParts &parts, const value &func,
+                                   const nameEntry *own, std::span<const value> args,
+                                   const environ *captured, const environ *global) {
+    bodyReader reader(parts, func, own, args, captured, global);
+    node body;
+    if (!reader.read(body)) return nullptr;
+    auto code = std::make_shared<slotCode>();
+    code->params = reader.params();
+    code->names = reader.names();
+    code->slots = static_cast<std::uint32_t>(code->names.size());
+    code->parts = &parts;
+    stepWriter writer(code->slots);
+    writer.writeBody(body);
+    // an operation that reads its arguments where they are may push both for its handler
+    if (writer.mostHeld() + 2 > mostHeldValues) return nullptr;
+    code->steps = std::move(writer).steps();
+    return code;
+}
 
 } // namespace
 
 const slotCode *compileSlotCode(const functionParts &parts, const value &func,
                                 const nameEntry *name, std::span<const value> args,
                                 const environ *captured, const environ *global) {
-    parts.compiled = slotCompiler(parts, func, name, args, captured, global).compile();
+    parts.compiled = compiled(parts, func, name, args, captured, global);
     parts.slotsRefused = !parts.compiled;
     return parts.compiled.get();
 }
