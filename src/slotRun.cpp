@@ -52,6 +52,23 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
     return true;
 }
 
+// Pushing and popping on a stack whose top a loop keeps: inlined, as nearly every step does them.
+[[gnu::always_inline]] inline void pushOn(value *&top, const value &v) { new (top++) value(v); }
+[[gnu::always_inline]] inline void pushOn(value *&top, value &&v) {
+    new (top++) value(std::move(v));
+}
+[[gnu::always_inline]] inline void popOff(value *&top) { (--top)->~value(); }
+
+// The number fast path, fast, on the two values on top of the stack, whose result then stands
+// in their place: false, with nothing changed, when they are no numbers.
+[[nodiscard, gnu::always_inline]] inline bool numberInPlace(numberOp fast, value *&top) {
+    value v = numberFastPath(fast, {top - 2, 2});
+    if (v.tp() == valueType::typeUnknown) return false;
+    top[-2] = std::move(v);
+    popOff(top);
+    return true;
+}
+
 // The position an index term names in a list value, or false where the passes decide.
 [[nodiscard]] bool positionOf(const value &list, const slotStep &s, const value *slots,
                               std::size_t &k) {
@@ -102,9 +119,6 @@ class slotRunner {
         slotFrame *f = &frames_.back();
         const slotStep *steps = f->code->steps.data();
         value *slots = values_.data() + f->base;
-        auto push = [&top](auto &&v)
-                        [[gnu::always_inline]] { new (top++) value(std::forward<decltype(v)>(v)); };
-        auto pop = [&top] [[gnu::always_inline]] { (--top)->~value(); };
         // where the values stand as values_ has them, before a step that may throw or move them
         auto settled = [&](stop why) {
             values_.setTop(top);
@@ -130,33 +144,35 @@ class slotRunner {
         nextStep();
 
     at_constant:
-        push(s->val);
+        pushOn(top, s->val);
         nextStep();
     at_slot:
         if (unset(slots[s->slot])) return settled(stop::refuse);
-        push(slots[s->slot]);
+        pushOn(top, slots[s->slot]);
         nextStep();
     at_moveSlot:
         if (unset(slots[s->slot])) return settled(stop::refuse);
-        push(std::move(slots[s->slot]));
+        pushOn(top, std::move(slots[s->slot]));
         nextStep();
     at_outer : {
         const value *found = bindingBeyond(*f, *s, global_, run_);
         if (!found) return settled(stop::giveUp);
-        push(*found);
+        pushOn(top, *found);
         nextStep();
     }
     at_element : {
         std::size_t k = 0;
         if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
-        const value &element = toElements(slots[s->slot])[k];
-        value v = standsAsItIs(element) ? element : elementValue(element);
-        if (!settle(v, false)) return settled(stop::refuse);
-        push(std::move(v));
+        {
+            const value &element = toElements(slots[s->slot])[k];
+            value v = standsAsItIs(element) ? element : elementValue(element);
+            if (!settle(v, false)) return settled(stop::refuse);
+            pushOn(top, std::move(v));
+        }
         nextStep();
     }
     at_capture:
-        push(captured(*f, s->val, slots));
+        pushOn(top, captured(*f, s->val, slots));
         // a function made now may take the place of one let go, and so may its
         // environment: no lookup kept on a step holds past it
         run_ = ++wholeCalls;
@@ -164,7 +180,7 @@ class slotRunner {
     at_word : {
         const value *found = bindingBeyond(*f, *s, global_, run_);
         if (found && isFunction(*found)) return settled(stop::refuse);
-        push(s->val);
+        pushOn(top, s->val);
         nextStep();
     }
     at_op : {
@@ -177,37 +193,33 @@ class slotRunner {
                                                             : top[-1];
             if (unset(left) || unset(right)) return settled(stop::refuse);
             if (left.tp() == valueType::typeNumber && right.tp() == valueType::typeNumber) {
-                value v = onNumbers(s->fast, left.num(), right.num());
                 if (s->branches) {
-                    if (s->left == from::stack) pop();
-                    if (!v.b()) pc = s->target;
+                    bool chosen = onNumbers(s->fast, left.num(), right.num()).b();
+                    if (s->left == from::stack) popOff(top);
+                    if (!chosen) pc = s->target;
                     nextStep();
                 }
                 if (s->left == from::stack)
-                    top[-1] = std::move(v);
+                    top[-1] = onNumbers(s->fast, left.num(), right.num());
                 else
-                    push(std::move(v));
+                    pushOn(top, onNumbers(s->fast, left.num(), right.num()));
                 nextStep();
             }
             // anything else is the handler's, which takes both from the stack
-            if (s->left != from::stack) push(left);
-            push(right);
+            if (s->left != from::stack) pushOn(top, left);
+            pushOn(top, right);
         }
-        std::span<value> args(top - s->argc, s->argc);
-        if (value v = numberFastPath(s->fast, args); v.tp() != valueType::typeUnknown) {
-            // a number fast path takes two arguments
-            args[0] = std::move(v);
-            pop();
-            if (s->branches) goto at_jumpUnless;
-            nextStep();
+        // each value made here is let go before the next step, to which no destructor follows
+        if (s->fast == numberOp::none || !numberInPlace(s->fast, top)) {
+            std::span<value> args(top - s->argc, s->argc);
+            bool returned = false;
+            value v = reserved[static_cast<std::size_t>(s->row)].fn(
+                opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
+            if (!settle(v, true)) return settled(stop::refuse);
+            for (std::size_t k = 0; k < s->argc; ++k)
+                popOff(top);
+            pushOn(top, std::move(v));
         }
-        bool returned = false;
-        value v = reserved[static_cast<std::size_t>(s->row)].fn(
-            opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
-        if (!settle(v, true)) return settled(stop::refuse);
-        for (std::size_t k = 0; k < s->argc; ++k)
-            pop();
-        push(std::move(v));
         if (s->branches) goto at_jumpUnless;
         nextStep();
     }
@@ -240,12 +252,12 @@ class slotRunner {
             for (std::uint32_t k = 0; k < s->argc; ++k)
                 slots[k] = std::move(args[k]);
             while (top > slots + s->argc)
-                pop();
+                popOff(top);
             f->own = s->name;
             if (next == f->code) {
                 // the same body again, in the room its frame made when it began
                 while (top < slots + next->slots)
-                    push(value());
+                    pushOn(top, value());
                 pc = 0;
                 nextStep();
             }
@@ -263,7 +275,7 @@ class slotRunner {
         slots = values_.data() + f->base;
         top = values_.data() + values_.size();
         while (top < slots + next->slots)
-            push(value());
+            pushOn(top, value());
         steps = next->steps.data();
         pc = 0;
         nextStep();
@@ -273,7 +285,7 @@ class slotRunner {
             slots[s->slot] = top[-1];
         } else {
             slots[s->slot] = std::move(top[-1]);
-            pop();
+            popOff(top);
         }
         nextStep();
     at_storeElement : {
@@ -281,27 +293,29 @@ class slotRunner {
         if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
         if (takesNumberInPlace(slots[s->slot], top[-1])) {
             putNumberInSlot(slots[s->slot], k, top[-1]);
-            pop();
-            if (s->keep) push(slots[s->slot]);
+            popOff(top);
+            if (s->keep) pushOn(top, slots[s->slot]);
             nextStep();
         }
-        value element = elementOf(top[-1]);
-        // an element that nests only through its text takes the general assignment
-        if (!nestsAsElement(element)) return settled(stop::refuse);
-        value changed = replacedAt(slots[s->slot], k, std::move(element));
-        if (changed.tp() != valueType::typeList) return settled(stop::refuse);
-        pop();
-        if (s->keep) push(changed);
-        slots[s->slot] = std::move(changed);
+        {
+            value element = elementOf(top[-1]);
+            // an element that nests only through its text takes the general assignment
+            if (!nestsAsElement(element)) return settled(stop::refuse);
+            value changed = replacedAt(slots[s->slot], k, std::move(element));
+            if (changed.tp() != valueType::typeList) return settled(stop::refuse);
+            popOff(top);
+            if (s->keep) pushOn(top, changed);
+            slots[s->slot] = std::move(changed);
+        }
         nextStep();
     }
     at_pop:
-        pop();
+        popOff(top);
         nextStep();
     at_jumpUnless : {
         const value &c = top[-1];
         bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
-        pop();
+        popOff(top);
         if (!chosen) pc = s->target;
         nextStep();
     }
@@ -309,21 +323,23 @@ class slotRunner {
         pc = s->target;
         nextStep();
     at_ret : {
-        value v = std::move(top[-1]);
-        while (top > slots)
-            pop();
-        std::uint32_t back = f->back;
-        frames_.pop_back();
-        if (frames_.empty()) {
-            values_.setTop(top);
-            result = std::move(v);
-            return stop::done;
+        {
+            value v = std::move(top[-1]);
+            while (top > slots)
+                popOff(top);
+            std::uint32_t back = f->back;
+            frames_.pop_back();
+            if (frames_.empty()) {
+                values_.setTop(top);
+                result = std::move(v);
+                return stop::done;
+            }
+            f = &frames_.back();
+            slots = values_.data() + f->base;
+            steps = f->code->steps.data();
+            pc = back;
+            pushOn(top, std::move(v));
         }
-        f = &frames_.back();
-        slots = values_.data() + f->base;
-        steps = f->code->steps.data();
-        pc = back;
-        push(std::move(v));
         nextStep();
     }
 #undef nextStep
