@@ -567,9 +567,10 @@ class stepWriter {
             moveLastRead(from, slot);
     }
 
-    // A make's expression that reads the slot it binds last of all, with no list in between
-    // to choose and no capture of the bindings after it, moves the value out instead of copying
-    // it, so that a list nothing else holds reaches a call unshared and changes in place there.
+    // The steps from from on, after which the frame reads slot no more (a make binds it again, or
+    // the frame ends), move its value out at their last read of it instead of copying it, when no
+    // list is chosen and nothing captures the bindings after that read: so a list nothing else
+    // holds reaches a call unshared and changes in place there.
     void moveLastRead(std::uint32_t from, std::uint32_t slot) {
         for (std::uint32_t k = here(); k-- > from;) {
             slotStep &s = steps_[k];

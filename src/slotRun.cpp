@@ -96,7 +96,7 @@ class slotRunner {
     // The steps from the first of the innermost frame's code on. The values are worked on
     // through top, which values_ learns again before anything that may throw or move them.
     stop run(value &result) {
-        value *top = values_.data() + values_.size();
+        value *top = values_.end();
         try {
             return steps(result, top);
         } catch (...) {
@@ -273,7 +273,7 @@ class slotRunner {
         values_.setTop(top);
         values_.makeRoom(next->slots + mostHeldValues);
         slots = values_.data() + f->base;
-        top = values_.data() + values_.size();
+        top = values_.end();
         while (top < slots + next->slots)
             pushOn(top, value());
         steps = next->steps.data();
