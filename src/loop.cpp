@@ -13,6 +13,7 @@
 #include "error.h"
 #include "interp.h"
 #include "opTable.h"
+#include "output.h"
 #include "stackRoom.h"
 
 namespace quill {
@@ -183,6 +184,8 @@ runResult machine::interpret(scanProvider &source, envs &chain) {
     try {
         return runUntil(*this, floor);
     } catch (error &e) {
+        // a call given up by slot code that was being made again ends here too
+        stopPassingOver();
         trace(*this, e, floor);
         throw;
     }

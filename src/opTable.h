@@ -44,6 +44,9 @@ struct opProperties {
     // gives its result from its arguments alone and changes nothing, so that a body of such
     // operations runs as slot code
     bool pure = false;
+    // gives its argument back and writes its text to standard output, which is all it changes:
+    // slot code may run it, as the passes pass over its writes when they make a call again
+    bool writesOutput = false;
 };
 
 struct opInfo {
@@ -57,7 +60,7 @@ struct opInfo {
 inline constexpr std::array<opInfo, 42> reserved{{
     {"make", 2, opMake, {.changesBindings = true, .assigns = true, .givesTypedValue = true}},
     {"thing", 1, opThing},
-    {"print", 1, opPrint, {.givesTypedValue = true}},
+    {"print", 1, opPrint, {.givesTypedValue = true, .writesOutput = true}},
     {"read", 0, opRead, {.readsSource = true}},
     {"add", 2, opAdd, {.seesNoBindings = true, .pure = true}, numberOp::add},
     {"sub", 2, opSub, {.seesNoBindings = true, .pure = true}, numberOp::sub},

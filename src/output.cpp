@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "error.h"
 #include "files.h"
@@ -24,6 +25,9 @@ char buffer[bufferSize];
 std::atomic<std::size_t> held{0};
 bool lineBuffered = false;
 std::atomic<bool> givenUp{false}; // a write failed: the output is lost, later text is dropped
+std::uint64_t writesMade = 0;
+std::uint64_t writesToPassOver = 0;
+bool lastPassedOverFails = false;
 
 // Who writes the buffer out: the program, or a signal handler that then ends the process. A
 // handler never waits: finding the program writing, it leaves the signal pending for the program
@@ -136,7 +140,24 @@ void setUpOutput() {
 
 void reportWhenSignalled(void (*report)()) { signalReport.store(report); }
 
+std::uint64_t outputWrites() { return writesMade; }
+
+bool outputFailed() { return givenUp; }
+
+void passOverWrites(std::uint64_t n, bool lastFailed) {
+    writesToPassOver = n;
+    lastPassedOverFails = lastFailed && n > 0;
+}
+
+void stopPassingOver() { passOverWrites(0, false); }
+
 void writeOutput(std::string_view text) {
+    ++writesMade;
+    if (writesToPassOver > 0) [[unlikely]] {
+        if (--writesToPassOver == 0 && std::exchange(lastPassedOverFails, false))
+            raise(msg::output, {msg::writeError});
+        return;
+    }
     std::size_t start = held.load(std::memory_order_relaxed);
     if (text.size() > bufferSize - start) {
         flushOutput();

@@ -2,6 +2,7 @@
 // with write(2) from a signal handler, and so that a failed write is noticed.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string_view>
 
@@ -19,6 +20,17 @@ void reportWhenSignalled(void (*report)());
 
 // Appends text to standard output, writing it out as the buffering asks.
 void writeOutput(std::string_view text);
+
+// A call that slot code runs and then gives up is made again by the passes, which write what it
+// wrote once more: those writes are passed over, so that the output holds each once. The count of
+// the writes made so far, and whether a write has failed, tell how many to pass over.
+[[nodiscard]] std::uint64_t outputWrites();
+[[nodiscard]] bool outputFailed();
+// The next n writes write nothing; lastFailed: the last of them raises the output error, as the
+// write it stands for did.
+void passOverWrites(std::uint64_t n, bool lastFailed);
+// The run that was to make those writes again has ended before it made them all.
+void stopPassingOver();
 
 // Writes out what the buffer holds. A closed pipe ends the process as SIGPIPE does; any other
 // failed write raises the output error, and later output is dropped.

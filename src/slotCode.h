@@ -1,6 +1,7 @@
 // Slot code: a function body compiled to steps on slots, for a call that runs whole to its result
 // without frames, environments or named items. Its rule: such a call gives the same result as
-// the passes would, or hands the call back to them untouched before its first step.
+// the passes would, or hands the call back to them as if it had not begun: what it bound in the
+// global environment is undone, and the passes pass over what it wrote when they make it again.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,16 @@
 
 namespace quill {
 
-// A body runs as slot code only when nothing it does can be seen before its result: its
-// statements are return, make of its own names (a plain name, or an element through one index
-// term), if between literal lists, and expressions of the operations that read and change no
-// binding nor anything outside their arguments, and calls of functions of the same kind. Its
-// parameters, the names it makes and its temporaries live in slots; its own name stands for the
-// function; any other name is read where its chain has it. Whatever it cannot finish exactly (an
-// error, a name that stands for something else, a value whose conversion would capture its
-// environment, a depth the passes might refuse, an interrupt) abandons the whole call: the passes
-// then make it from its start, and find the same error or do what the slot code cannot.
+// A body runs as slot code only when all it does before its result can be undone or passed over:
+// its statements are return, make of its own names (a plain name, or an element through one index
+// term) or of a name it computes, if between literal lists, and expressions of the operations that
+// read and change no binding nor anything outside their arguments, print, thing, export, and calls
+// of functions of the same kind. Its parameters, the names it makes and its temporaries live in
+// slots, and a computed name that is none of them in bindings of its frame; its own name stands
+// for the function; any other name is read where its chain has it. Whatever it cannot finish
+// exactly (an error, a name that stands for something else, a value whose conversion would capture
+// its environment, a depth the passes might refuse, an interrupt) abandons the whole call: the
+// passes then make it from its start, and find the same error or do what the slot code cannot.
 
 struct slotStep {
     enum class does : std::uint8_t {
@@ -39,6 +41,9 @@ struct slotStep {
         tailCall,     // the same as the body's last act: its slots take the arguments
         store,        // binds slot to the top value, which stays
         storeElement, // puts the top value in as element term of the list in slot
+        thing,        // the binding of the name the top value gives, in its place
+        makeNamed,    // binds the name below the top value to it, which takes the name's place
+        exportName,   // binds the name the top value gives in the global environment too
         pop,
         jumpUnless, // pops a truth value; goes to target when it is false
         jump,

@@ -31,6 +31,9 @@ struct node {
         call,
         make,
         makeElement,
+        makeNamed, // make of a computed name: the name, then the value
+        thing,
+        exportName,
         choose, // if: the condition, then the two lists
         ret,
         list, // statements
@@ -156,8 +159,12 @@ class bodyReader {
     bool make(std::size_t close, node &out) {
         ++pos_;
         if (pos_ >= close || cells_[pos_].beginsLine) return false;
-        const cell &target = cells_[pos_++];
-        if (target.kind != cellKind::item || target.item.tp() != valueType::typeWord) return false;
+        const cell &target = cells_[pos_];
+        if (target.kind != cellKind::item || target.item.tp() != valueType::typeWord) {
+            out.is = node::kind::makeNamed;
+            return argument(close, out) && argument(close, out);
+        }
+        ++pos_;
         keepDecodedPath(target.item);
         if (const nameEntry *name = plainTarget(target.item)) {
             out.is = node::kind::make;
@@ -235,7 +242,11 @@ class bodyReader {
         const cell &c = cells_[pos_++];
         const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
         if (op.is.choosesList) return choose(close, out);
-        if (!op.is.pure) return false;
+        if (op.name == "thing" || op.name == "export") {
+            out.is = op.name == "thing" ? node::kind::thing : node::kind::exportName;
+            return argument(close, out);
+        }
+        if (!op.is.pure && !op.is.writesOutput) return false;
         out.is = node::kind::op;
         out.row = c.row;
         for (int k = 0; k < op.arity; ++k)
@@ -367,6 +378,12 @@ class stepWriter {
             case does::storeElement:
                 if (!s.keep) --held;
                 break;
+            case does::makeNamed:
+                --held;
+                break;
+            case does::thing:
+            case does::exportName:
+                break;
             case does::pop:
             case does::jumpUnless:
                 --held;
@@ -442,6 +459,11 @@ class stepWriter {
             store.term = s.term;
             return;
         }
+        case node::kind::makeNamed:
+            emitArguments(s, at);
+            emit(does::makeNamed);
+            if (!keep) emit(does::pop);
+            return;
         case node::kind::choose:
             // the passes run the chosen list in the frame when the if is the last statement,
             // and nested otherwise
@@ -523,6 +545,11 @@ class stepWriter {
             call.slot = n.slot;
             return;
         }
+        case node::kind::thing:
+        case node::kind::exportName:
+            emitArguments(n, at);
+            emit(n.is == node::kind::thing ? does::thing : does::exportName);
+            return;
         case node::kind::choose:
             // an if inside an expression runs its list nested
             emitChoose(n, listPlace{at.extraDepth + 1, false}, true);
@@ -560,6 +587,12 @@ class stepWriter {
         if (right == from::constant) op.val = n.args[1].val;
     }
 
+    // A capture copies every binding; thing and export read one by a name computed as they run.
+    static bool readsBindingsByName(const slotStep &s) {
+        return s.what == slotStep::does::capture || s.what == slotStep::does::thing ||
+               s.what == slotStep::does::exportName;
+    }
+
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its
     // slots: each moves out at its last read.
     void moveLastReads(std::uint32_t from) {
@@ -569,13 +602,13 @@ class stepWriter {
 
     // The steps from from on, after which the frame reads slot no more (a make binds it again, or
     // the frame ends), move its value out at their last read of it instead of copying it, when no
-    // list is chosen and nothing captures the bindings after that read: so a list nothing else
-    // holds reaches a call unshared and changes in place there.
+    // list is chosen and nothing reads the bindings by name after that read: so a list nothing
+    // else holds reaches a call unshared and changes in place there.
     void moveLastRead(std::uint32_t from, std::uint32_t slot) {
         for (std::uint32_t k = here(); k-- > from;) {
             slotStep &s = steps_[k];
             if (s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless ||
-                s.what == slotStep::does::capture || s.branches)
+                readsBindingsByName(s) || s.branches)
                 return;
             using argFrom = slotStep::from;
             bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||

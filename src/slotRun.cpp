@@ -1,7 +1,10 @@
 // The slot code runner: a whole call and the calls it makes, on slots and frames of its own, to
-// its result; or nothing done, when it meets what only the passes can do exactly.
+// its result; or, when it meets what only the passes can do exactly, the call given back as if it
+// had not begun.
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "bind.h"
 #include "compile.h"
@@ -9,6 +12,7 @@
 #include "evaluate.h"
 #include "interp.h"
 #include "interrupt.h"
+#include "output.h"
 #include "slotCode.h"
 
 namespace quill {
@@ -83,13 +87,20 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
 // The whole calls begun in the process, counted: a lookup kept on a step holds for one.
 std::uint64_t wholeCalls = 0;
 
+// The name a word's text is, when it is a plain name that is not reserved: the one name that
+// make binds directly and thing and export read, which slot code does itself.
+[[nodiscard]] const nameEntry *plainNameIn(const value &word) {
+    keepDecodedPath(word);
+    return plainTarget(word);
+}
+
 // How a run of slot code ends when it cannot go on: refused, the body it stands in is left to
 // the passes from now on, as the same would happen again.
 enum class stop : std::uint8_t { done, giveUp, refuse };
 
 class slotRunner {
   public:
-    slotRunner(machine &m, const environ *global)
+    slotRunner(machine &m, environ *global)
         : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global), run_(++wholeCalls) {
     }
 
@@ -105,12 +116,21 @@ class slotRunner {
         }
     }
 
-    // Ends every call under way; refused, the body of the innermost is left to the passes.
+    // Ends every call under way and undoes what they bound in the global environment, latest
+    // first; refused, the body of the innermost is left to the passes.
     void abandon(stop why) {
         if (why == stop::refuse && !frames_.empty())
             frames_.back().code->parts->slotsRefused = true;
         frames_.clear();
         dropTo(0);
+        computed_.clear();
+        for (auto undo = exported_.rbegin(); undo != exported_.rend(); ++undo) {
+            if (undo->before)
+                global_->set(undo->name, std::move(*undo->before));
+            else
+                (void)global_->take(undo->name);
+        }
+        exported_.clear();
     }
 
   private:
@@ -129,10 +149,10 @@ class slotRunner {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
         static constexpr void *code[] = {
-            &&at_constant, &&at_slot,       &&at_moveSlot, &&at_outer,
-            &&at_capture,  &&at_element,    &&at_word,     &&at_op,
-            &&at_call,     &&at_tailCall,   &&at_store,    &&at_storeElement,
-            &&at_pop,      &&at_jumpUnless, &&at_jump,     &&at_ret};
+            &&at_constant, &&at_slot,         &&at_moveSlot, &&at_outer,     &&at_capture,
+            &&at_element,  &&at_word,         &&at_op,       &&at_call,      &&at_tailCall,
+            &&at_store,    &&at_storeElement, &&at_thing,    &&at_makeNamed, &&at_exportName,
+            &&at_pop,      &&at_jumpUnless,   &&at_jump,     &&at_ret};
         static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
         std::uint32_t pc = 0;
         const slotStep *s = nullptr;
@@ -155,7 +175,7 @@ class slotRunner {
         pushOn(top, std::move(slots[s->slot]));
         nextStep();
     at_outer : {
-        const value *found = bindingBeyond(*f, *s, global_, run_);
+        const value *found = beyond(*f, *s);
         if (!found) return settled(stop::giveUp);
         pushOn(top, *found);
         nextStep();
@@ -178,7 +198,7 @@ class slotRunner {
         run_ = ++wholeCalls;
         nextStep();
     at_word : {
-        const value *found = bindingBeyond(*f, *s, global_, run_);
+        const value *found = beyond(*f, *s);
         if (found && isFunction(*found)) return settled(stop::refuse);
         pushOn(top, s->val);
         nextStep();
@@ -234,7 +254,7 @@ class slotRunner {
             next = f->code;
             if (s->argc != next->params) return settled(stop::refuse);
         } else {
-            callee = s->viaSlot ? &slots[s->slot] : bindingBeyond(*f, *s, global_, run_);
+            callee = s->viaSlot ? &slots[s->slot] : beyond(*f, *s);
             if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc)
                 return settled(stop::refuse);
             next =
@@ -248,6 +268,8 @@ class slotRunner {
 #endif
         // the frame holds the function, as the slots or the frames may move
         if (s->what == does::tailCall) {
+            // the call's environment is a new one
+            if (!computed_.empty()) dropComputedFrom(frames_.size() - 1);
             if (callee != &f->func) f->func = *callee;
             for (std::uint32_t k = 0; k < s->argc; ++k)
                 slots[k] = std::move(args[k]);
@@ -309,6 +331,41 @@ class slotRunner {
         }
         nextStep();
     }
+    at_thing : {
+        const nameEntry *name = plainNameIn(top[-1]);
+        const value *found = name ? ownBinding(*f, slots, name) : nullptr;
+        if (name && !found) found = bindingBeyond(*f, name, global_);
+        if (!found) return settled(stop::giveUp);
+        top[-1] = *found;
+        nextStep();
+    }
+    at_makeNamed : {
+        const nameEntry *name = plainNameIn(top[-2]);
+        if (!name) return settled(stop::giveUp);
+        // a name bound to a function may make a plain name that waits callable
+        if (isFunction(top[-1])) return settled(stop::refuse);
+        if (value *slot = slotNamed(*f, slots, name)) {
+            *slot = top[-1];
+        } else {
+            // the function's own name, bound in its call, would stand for something else
+            if (name == f->own) return settled(stop::giveUp);
+            bindComputed(name, top[-1]);
+        }
+        top[-2] = std::move(top[-1]);
+        popOff(top);
+        nextStep();
+    }
+    at_exportName : {
+        const nameEntry *name = plainNameIn(top[-1]);
+        const value *found = name ? ownBinding(*f, slots, name) : nullptr;
+        if (name && !found && name == f->own) found = &f->func;
+        if (!found) return settled(stop::giveUp);
+        if (isFunction(*found)) return settled(stop::refuse);
+        top[-1] = *found;
+        // inside a loaded file there is no global environment to write into
+        if (global_) exportToGlobal(name, top[-1]);
+        nextStep();
+    }
     at_pop:
         popOff(top);
         nextStep();
@@ -329,6 +386,7 @@ class slotRunner {
                 popOff(top);
             std::uint32_t back = f->back;
             frames_.pop_back();
+            if (!computed_.empty()) dropComputedFrom(frames_.size());
             if (frames_.empty()) {
                 values_.setTop(top);
                 result = std::move(v);
@@ -348,14 +406,78 @@ class slotRunner {
 
     // A list of function shape converted where the body stands: it captures a copy of the
     // bindings a call's environment would hold, its own name first, then the parameters and
-    // the names made so far.
-    static value captured(const slotFrame &f, const value &literal, const value *slots) {
+    // the names made so far, then those it computed.
+    value captured(const slotFrame &f, const value &literal, const value *slots) const {
         envRef env = newEnvironment(toCallSlots(f.func));
         env->setFirst(f.own, f.func);
         const slotCode &code = *f.code;
         for (std::size_t k = 0; k < code.slots; ++k)
             if (!unset(slots[k])) env->set(code.names[k], slots[k]);
+        for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
+            env->set(computed_[k].name, computed_[k].val);
         return toValue(literal, env);
+    }
+
+    // A name beyond the body's own slots, where a computed name of the frame's comes first.
+    const value *beyond(const slotFrame &f, const slotStep &s) {
+        if (!computed_.empty())
+            if (const value *found = computedBinding(s.name)) return found;
+        return bindingBeyond(f, s, global_, run_);
+    }
+
+    // The slot of a name the body has one for.
+    static value *slotNamed(const slotFrame &f, value *slots, const nameEntry *name) {
+        const slotCode &code = *f.code;
+        for (std::size_t k = 0; k < code.slots; ++k)
+            if (code.names[k] == name) return &slots[k];
+        return nullptr;
+    }
+
+    // The binding the frame's call holds for name, but its own name's: a slot bound by now, or a
+    // computed name's.
+    const value *ownBinding(const slotFrame &f, value *slots, const nameEntry *name) const {
+        if (const value *slot = slotNamed(f, slots, name); slot && !unset(*slot)) return slot;
+        return computedBinding(name);
+    }
+
+    // The computed names bound in the innermost frame come last, from this position on.
+    [[nodiscard]] std::size_t computedOfFrame() const {
+        auto frame = static_cast<std::uint32_t>(frames_.size() - 1);
+        std::size_t k = computed_.size();
+        while (k > 0 && computed_[k - 1].frame == frame)
+            --k;
+        return k;
+    }
+
+    const value *computedBinding(const nameEntry *name) const {
+        for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
+            if (computed_[k].name == name) return &computed_[k].val;
+        return nullptr;
+    }
+
+    void bindComputed(const nameEntry *name, const value &val) {
+        for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
+            if (computed_[k].name == name) {
+                computed_[k].val = val;
+                return;
+            }
+        computed_.push_back({static_cast<std::uint32_t>(frames_.size() - 1), name, val});
+    }
+
+    // The computed names of the frames from frame on go with them.
+    void dropComputedFrom(std::size_t frame) {
+        while (!computed_.empty() && computed_.back().frame >= frame)
+            computed_.pop_back();
+    }
+
+    // Binds name in the global environment, noting what it held, so that giving the call up can
+    // put it back.
+    void exportToGlobal(const nameEntry *name, const value &val) {
+        const value *before = global_->find(name);
+        exported_.push_back({name, before ? std::optional<value>(*before) : std::nullopt});
+        global_->set(name, val);
+        // a lookup kept on a step may have found the binding this replaces
+        run_ = ++wholeCalls;
     }
 
     void dropTo(std::size_t n) {
@@ -366,7 +488,21 @@ class slotRunner {
     machine &m_;
     itemStack &values_;
     std::vector<slotFrame> &frames_;
-    const environ *global_;
+    environ *global_;
+    // names bound by make through a name computed as it ran, which the body has no slot for, by
+    // the position of their frame
+    struct computedName {
+        std::uint32_t frame = 0;
+        const nameEntry *name = nullptr;
+        value val;
+    };
+    std::vector<computedName> computed_;
+    // what the global environment held for each name exported, in order
+    struct exported {
+        const nameEntry *name = nullptr;
+        std::optional<value> before;
+    };
+    std::vector<exported> exported_;
     std::uint64_t run_; // the lookups kept on steps hold in this run
     envs noChain_;      // what the pure operations are given, which read none
 };
@@ -377,7 +513,7 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
                const envs &chain, value &result) {
     if (passesOnly || detail::generalPathsOnly || m.depth > m.slotCodeOffPast) return false;
     m.slotCodeOffPast = SIZE_MAX; // any call given up before has been made again
-    const environ *global = chain[2].get();
+    environ *global = chain[2].get();
     const slotCode *code = slotCodeOf(func, name, args, toCaptured(func).get(), global);
     if (!code || m.nestedRuns >= maxNestedRuns) return false;
     for (const value &arg : args)
@@ -389,6 +525,8 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
     while (m.slotValues.size() < code->slots)
         m.slotValues.emplace_back();
     m.slotFrames.push_back({code, func, name, 0, 0, 1});
+    std::uint64_t writesBefore = outputWrites();
+    bool failedBefore = outputFailed();
     stop why = stop::giveUp;
     try {
         why = runner.run(result);
@@ -400,6 +538,8 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
     }
     if (why == stop::done) return true;
     runner.abandon(why);
+    // the passes make the call again and write the same: the failed write raises its error there
+    passOverWrites(outputWrites() - writesBefore, outputFailed() && !failedBefore);
     m.slotCodeOffPast = m.depth;
     return false;
 }
