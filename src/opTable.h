@@ -47,6 +47,9 @@ struct opProperties {
     // gives its argument back and writes its text to standard output, which is all it changes:
     // slot code may run it, as the passes pass over its writes when they make a call again
     bool writesOutput = false;
+    // draws from the generator of random numbers, which is all it changes: slot code may run it,
+    // as it keeps the generator's state to put back when it gives a call up
+    bool drawsRandom = false;
 };
 
 struct opInfo {
@@ -93,7 +96,7 @@ inline constexpr std::array<opInfo, 42> reserved{{
     {"last", 1, opLast, {.pure = true}},
     {"butfirst", 1, opButFirst, {.pure = true}},
     {"butlast", 1, opButLast, {.pure = true}},
-    {"random", 1, opRandom, {.seesNoBindings = true}},
+    {"random", 1, opRandom, {.seesNoBindings = true, .drawsRandom = true}},
     {"int", 1, opInt, {.seesNoBindings = true, .pure = true}},
     {"sqrt", 1, opSqrt, {.seesNoBindings = true, .pure = true}},
     {"save", 1, opSave},

@@ -34,6 +34,7 @@ struct slotStep {
         outer,        // pushes the binding of name in the chain beyond the body's own names
         capture,      // pushes a list of function shape, val, that captures the body's bindings
         element,      // pushes element term of the list in slot
+        path,         // pushes what the name with index path val reads in the body's bindings
         word,         // pushes value, a truth value of a plain name that stands for no function
         op,           // applies the operation of row to the argc values on top
         call,         // calls the function name stands for with the argc values on top, or that
@@ -52,6 +53,7 @@ struct slotStep {
     does what = does::ret;
     bool keep = false; // store, storeElement: the value stays as the statement's value
     bool viaSlot = false;
+    bool draws = false; // op: it draws from the generator of random numbers
     // op with a number fast path: where its two arguments are read, the right one never on the
     // stack unless the left one is too; a constant is val
     enum class from : std::uint8_t { stack, slot, constant } left = from::stack, right = from::stack;

@@ -26,6 +26,7 @@ struct node {
         outer,
         capture,
         element,
+        path,
         word,
         op,
         call,
@@ -225,10 +226,17 @@ class bodyReader {
             return true;
         case cellKind::colon: {
             ++pos_;
-            auto list = c.indexed && c.single.list ? slotOf(c.single.list) : std::nullopt;
-            if (!list || !term(c.single.term, out)) return false;
-            out.is = node::kind::element;
-            out.slot = *list;
+            // a name of more colons than one is refused
+            if (!c.indexed) return false;
+            auto list = c.single.list ? slotOf(c.single.list) : std::nullopt;
+            if (list && term(c.single.term, out)) {
+                out.is = node::kind::element;
+                out.slot = *list;
+                return true;
+            }
+            keepDecodedPath(c.item);
+            out.is = node::kind::path;
+            out.val = c.item;
             return true;
         }
         case cellKind::named:
@@ -246,7 +254,7 @@ class bodyReader {
             out.is = op.name == "thing" ? node::kind::thing : node::kind::exportName;
             return argument(close, out);
         }
-        if (!op.is.pure && !op.is.writesOutput) return false;
+        if (!op.is.pure && !op.is.writesOutput && !op.is.drawsRandom) return false;
         out.is = node::kind::op;
         out.row = c.row;
         for (int k = 0; k < op.arity; ++k)
@@ -520,6 +528,9 @@ class stepWriter {
             read.term = n.term;
             return;
         }
+        case node::kind::path:
+            emit(does::path).val = n.val;
+            return;
         case node::kind::word: {
             slotStep &word = emit(does::word);
             word.name = n.name;
@@ -533,6 +544,7 @@ class stepWriter {
             slotStep &op = emit(does::op);
             op.argc = static_cast<std::uint8_t>(n.args.size());
             op.row = n.row;
+            op.draws = reserved[static_cast<std::size_t>(n.row)].is.drawsRandom;
             return;
         }
         case node::kind::call: {
@@ -587,10 +599,11 @@ class stepWriter {
         if (right == from::constant) op.val = n.args[1].val;
     }
 
-    // A capture copies every binding; thing and export read one by a name computed as they run.
+    // A capture copies every binding; thing and export read one by a name computed as they run,
+    // and a path reads those it names in an environment made of them all.
     static bool readsBindingsByName(const slotStep &s) {
         return s.what == slotStep::does::capture || s.what == slotStep::does::thing ||
-               s.what == slotStep::does::exportName;
+               s.what == slotStep::does::exportName || s.what == slotStep::does::path;
     }
 
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its

@@ -3,6 +3,7 @@
 // had not begun.
 #include <new>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,8 @@ class slotRunner {
     }
 
     // Ends every call under way and undoes what they bound in the global environment, latest
-    // first; refused, the body of the innermost is left to the passes.
+    // first, and what they drew from the generator; refused, the body of the innermost is left
+    // to the passes.
     void abandon(stop why) {
         if (why == stop::refuse && !frames_.empty())
             frames_.back().code->parts->slotsRefused = true;
@@ -131,6 +133,7 @@ class slotRunner {
                 (void)global_->take(undo->name);
         }
         exported_.clear();
+        if (generatorBefore_) m_.random = *generatorBefore_;
     }
 
   private:
@@ -149,10 +152,10 @@ class slotRunner {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
         static constexpr void *code[] = {
-            &&at_constant, &&at_slot,         &&at_moveSlot, &&at_outer,     &&at_capture,
-            &&at_element,  &&at_word,         &&at_op,       &&at_call,      &&at_tailCall,
-            &&at_store,    &&at_storeElement, &&at_thing,    &&at_makeNamed, &&at_exportName,
-            &&at_pop,      &&at_jumpUnless,   &&at_jump,     &&at_ret};
+            &&at_constant,   &&at_slot,  &&at_moveSlot,     &&at_outer, &&at_capture,
+            &&at_element,    &&at_path,  &&at_word,         &&at_op,    &&at_call,
+            &&at_tailCall,   &&at_store, &&at_storeElement, &&at_thing, &&at_makeNamed,
+            &&at_exportName, &&at_pop,   &&at_jumpUnless,   &&at_jump,  &&at_ret};
         static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
         std::uint32_t pc = 0;
         const slotStep *s = nullptr;
@@ -191,8 +194,11 @@ class slotRunner {
         }
         nextStep();
     }
+    at_path:
+        if (!pushPath(*f, slots, s->val, top)) return settled(stop::giveUp);
+        nextStep();
     at_capture:
-        pushOn(top, captured(*f, s->val, slots));
+        pushOn(top, toValue(s->val, bindingsOf(*f, slots)));
         // a function made now may take the place of one let go, and so may its
         // environment: no lookup kept on a step holds past it
         run_ = ++wholeCalls;
@@ -231,6 +237,7 @@ class slotRunner {
         }
         // each value made here is let go before the next step, to which no destructor follows
         if (s->fast == numberOp::none || !numberInPlace(s->fast, top)) {
+            if (s->draws && !generatorBefore_) generatorBefore_ = m_.random;
             std::span<value> args(top - s->argc, s->argc);
             bool returned = false;
             value v = reserved[static_cast<std::size_t>(s->row)].fn(
@@ -269,7 +276,8 @@ class slotRunner {
         // the frame holds the function, as the slots or the frames may move
         if (s->what == does::tailCall) {
             // the call's environment is a new one
-            if (!computed_.empty()) dropComputedFrom(frames_.size() - 1);
+            if (!computed_.empty()) [[unlikely]]
+                dropComputedFrom(frames_.size() - 1);
             if (callee != &f->func) f->func = *callee;
             for (std::uint32_t k = 0; k < s->argc; ++k)
                 slots[k] = std::move(args[k]);
@@ -331,39 +339,17 @@ class slotRunner {
         }
         nextStep();
     }
-    at_thing : {
-        const nameEntry *name = plainNameIn(top[-1]);
-        const value *found = name ? ownBinding(*f, slots, name) : nullptr;
-        if (name && !found) found = bindingBeyond(*f, name, global_);
-        if (!found) return settled(stop::giveUp);
-        top[-1] = *found;
+    at_thing:
+        if (!readNamed(*f, slots, top[-1])) return settled(stop::giveUp);
         nextStep();
-    }
     at_makeNamed : {
-        const nameEntry *name = plainNameIn(top[-2]);
-        if (!name) return settled(stop::giveUp);
-        // a name bound to a function may make a plain name that waits callable
-        if (isFunction(top[-1])) return settled(stop::refuse);
-        if (value *slot = slotNamed(*f, slots, name)) {
-            *slot = top[-1];
-        } else {
-            // the function's own name, bound in its call, would stand for something else
-            if (name == f->own) return settled(stop::giveUp);
-            bindComputed(name, top[-1]);
-        }
-        top[-2] = std::move(top[-1]);
-        popOff(top);
+        stop why = bindNamed(*f, slots, top);
+        if (why != stop::done) return settled(why);
         nextStep();
     }
     at_exportName : {
-        const nameEntry *name = plainNameIn(top[-1]);
-        const value *found = name ? ownBinding(*f, slots, name) : nullptr;
-        if (name && !found && name == f->own) found = &f->func;
-        if (!found) return settled(stop::giveUp);
-        if (isFunction(*found)) return settled(stop::refuse);
-        top[-1] = *found;
-        // inside a loaded file there is no global environment to write into
-        if (global_) exportToGlobal(name, top[-1]);
+        stop why = exportNamed(*f, slots, top[-1]);
+        if (why != stop::done) return settled(why);
         nextStep();
     }
     at_pop:
@@ -386,7 +372,8 @@ class slotRunner {
                 popOff(top);
             std::uint32_t back = f->back;
             frames_.pop_back();
-            if (!computed_.empty()) dropComputedFrom(frames_.size());
+            if (!computed_.empty()) [[unlikely]]
+                dropComputedFrom(frames_.size());
             if (frames_.empty()) {
                 values_.setTop(top);
                 result = std::move(v);
@@ -404,10 +391,56 @@ class slotRunner {
 #pragma GCC diagnostic pop
     }
 
-    // A list of function shape converted where the body stands: it captures a copy of the
-    // bindings a call's environment would hold, its own name first, then the parameters and
-    // the names made so far, then those it computed.
-    value captured(const slotFrame &f, const value &literal, const value *slots) const {
+    // thing: the binding of the name that named gives, which takes its place. Out of the loop,
+    // as are the other steps on computed names, which the calls that compute do not run.
+    [[gnu::noinline]] bool readNamed(const slotFrame &f, value *slots, value &named) const {
+        const nameEntry *name = plainNameIn(named);
+        if (!name) return false;
+        const value *found = ownBinding(f, slots, name);
+        if (!found) found = bindingBeyond(f, name, global_);
+        if (!found) return false;
+        named = *found;
+        return true;
+    }
+
+    // make of a computed name: the name below the top value is bound to it, which takes the
+    // name's place.
+    [[gnu::noinline]] stop bindNamed(const slotFrame &f, value *slots, value *&top) {
+        const nameEntry *name = plainNameIn(top[-2]);
+        if (!name) return stop::giveUp;
+        // a name bound to a function may make a plain name that waits callable
+        if (isFunction(top[-1])) return stop::refuse;
+        if (value *slot = slotNamed(f, slots, name)) {
+            *slot = top[-1];
+        } else {
+            // the function's own name, bound in its call, would stand for something else
+            if (name == f.own) return stop::giveUp;
+            bindComputed(name, top[-1]);
+        }
+        top[-2] = std::move(top[-1]);
+        popOff(top);
+        return stop::done;
+    }
+
+    // export: the binding the call holds for the name that named gives, which takes its place,
+    // is bound in the global environment too.
+    [[gnu::noinline]] stop exportNamed(const slotFrame &f, value *slots, value &named) {
+        const nameEntry *name = plainNameIn(named);
+        const value *found = name ? ownBinding(f, slots, name) : nullptr;
+        if (name && !found && name == f.own) found = &f.func;
+        if (!found) return stop::giveUp;
+        // a name bound to a function may make a plain name that waits callable
+        if (isFunction(*found)) return stop::refuse;
+        named = *found;
+        // inside a loaded file there is no global environment to write into
+        if (global_) exportToGlobal(name, named);
+        return stop::done;
+    }
+
+    // The bindings a call's environment would hold where the body stands, in one made of them:
+    // its own name first, then the parameters and the names made so far, then those it computed.
+    // A list of function shape converted there captures it; a name with index path reads it.
+    envRef bindingsOf(const slotFrame &f, const value *slots) const {
         envRef env = newEnvironment(toCallSlots(f.func));
         env->setFirst(f.own, f.func);
         const slotCode &code = *f.code;
@@ -415,12 +448,23 @@ class slotRunner {
             if (!unset(slots[k])) env->set(code.names[k], slots[k]);
         for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
             env->set(computed_[k].name, computed_[k].val);
-        return toValue(literal, env);
+        return env;
+    }
+
+    // A colon token of a name with index path other than one term on a slot's list: read as a
+    // lookup reads it in the call's chain, which is made for it.
+    [[gnu::noinline]] bool pushPath(const slotFrame &f, const value *slots, const value &path,
+                                    value *&top) const {
+        envs chain{bindingsOf(f, slots), toCaptured(f.func), envRef(global_)};
+        lookup found = getValue(path, chain);
+        if (!found.error.empty() || !settle(found.val, false)) return false;
+        pushOn(top, std::move(found.val));
+        return true;
     }
 
     // A name beyond the body's own slots, where a computed name of the frame's comes first.
-    const value *beyond(const slotFrame &f, const slotStep &s) {
-        if (!computed_.empty())
+    [[gnu::always_inline]] const value *beyond(const slotFrame &f, const slotStep &s) {
+        if (!computed_.empty()) [[unlikely]]
             if (const value *found = computedBinding(s.name)) return found;
         return bindingBeyond(f, s, global_, run_);
     }
@@ -449,7 +493,7 @@ class slotRunner {
         return k;
     }
 
-    const value *computedBinding(const nameEntry *name) const {
+    [[gnu::noinline]] const value *computedBinding(const nameEntry *name) const {
         for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
             if (computed_[k].name == name) return &computed_[k].val;
         return nullptr;
@@ -465,7 +509,7 @@ class slotRunner {
     }
 
     // The computed names of the frames from frame on go with them.
-    void dropComputedFrom(std::size_t frame) {
+    [[gnu::noinline]] void dropComputedFrom(std::size_t frame) {
         while (!computed_.empty() && computed_.back().frame >= frame)
             computed_.pop_back();
     }
@@ -503,6 +547,8 @@ class slotRunner {
         std::optional<value> before;
     };
     std::vector<exported> exported_;
+    // the generator of random numbers as it was before the first draw
+    std::optional<std::mt19937_64> generatorBefore_;
     std::uint64_t run_; // the lookups kept on steps hold in this run
     envs noChain_;      // what the pure operations are given, which read none
 };
