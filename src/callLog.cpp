@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "compile.h"
 #include "io.h"
 #include "output.h"
+#include "slotCode.h"
 #include "trace.h"
 
 namespace quill {

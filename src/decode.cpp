@@ -1,6 +1,10 @@
 // Decoding: a token to the cell the loop works from, and list literals assembled from tokens.
 #include "decode.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include "error.h"
 #include "names.h"
 #include "reservedNames.h"
@@ -174,6 +178,46 @@ void assembleAt(const tokenList &tokens, const cell &c, std::size_t start, std::
     c.literal =
         literalValue(assembleList(tokens.tokens[start], tokenLocation(tokens, start), rest));
     c.extent = rest.position() - start;
+}
+
+// The source is read once, over the span of the tokens.
+void markLineStarts(const tokenList &tokens, std::vector<cell> &cells) {
+    if (!tokens.source || tokens.offsets.size() != cells.size()) return;
+    textOffset first = unknownOffset, last = 0;
+    for (textOffset offset : tokens.offsets)
+        if (offset != unknownOffset) {
+            first = std::min(first, offset);
+            last = std::max(last, offset);
+        }
+    if (first == unknownOffset) return;
+    std::optional<std::string> span = tokens.source->bytes(first, last);
+    if (!span) return;
+    std::optional<textOffset> previous;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        textOffset offset = tokens.offsets[k];
+        if (offset == unknownOffset) {
+            previous.reset();
+            continue;
+        }
+        if (previous && offset > *previous) {
+            std::size_t end = span->find('\n', *previous - first);
+            cells[k].beginsLine = end < offset - first;
+        }
+        previous = offset;
+    }
+}
+
+const decodedTokens &decodedOf(const tokenList &tokens) {
+    if (!tokens.decoded) {
+        auto decoded = std::make_shared<decodedTokens>();
+        decoded->tokens = &tokens;
+        decoded->cells.reserve(tokens.tokens.size());
+        for (const std::string &token : tokens.tokens)
+            decoded->cells.push_back(decode(token));
+        markLineStarts(tokens, decoded->cells);
+        tokens.decoded = std::move(decoded);
+    }
+    return *tokens.decoded;
 }
 
 } // namespace quill

@@ -30,9 +30,6 @@ enum class cellKind : std::uint8_t {
     item,      // any other token: its value, or the raw text that fails when converted
 };
 
-struct expression;
-struct program;
-
 // One token decoded: the kind, and what the loop would otherwise work out again on every run.
 struct cell {
     cellKind kind = cellKind::skip;
@@ -45,30 +42,12 @@ struct cell {
     // single: that path, when it has one term
     bool indexed = false;
     singleIndex single;
-    std::int16_t row = notName;        // named: the reserved row, or plainName
-    const nameEntry *name = nullptr;   // named, colonName: the name
-    mutable std::uint8_t slotHint = 0; // colonName: where its lookup found it last
+    std::int16_t row = notName;      // named: the reserved row, or plainName
+    const nameEntry *name = nullptr; // named, colonName: the name
     value item; // named, item: what is pushed; colon: the word its first lookup reads
     // literal: the assembled value and how many tokens it spans, worked out when first reached
     mutable value literal;
     mutable std::size_t extent = 0;
-    // named: the operation with its arguments, when they can be evaluated at once, and how many
-    // tokens they span
-    std::shared_ptr<const expression> expr;
-    std::size_t exprExtent = 0;
-    // named, with an expression: a token other than a line end follows it in the list, so the
-    // step there lets its value go when no name waits for it
-    bool valueLetGo = false;
-    // named: the statement that starts here, when it calls functions, as a program, and how many
-    // tokens it spans
-    mutable std::shared_ptr<const program> prog;
-    mutable std::size_t progExtent = 0;
-    // named: the program is to be built again where the loop reaches it next, as one was built
-    // on names that have come to stand for something else, or none was built on a plain name
-    // that may stand for a function by then; a few times at most. Set with the faster ways of
-    // its list, so a list decoded for the general paths alone is run by the passes.
-    mutable bool buildDue = false;
-    mutable std::uint8_t rebuilds = 0;
 };
 
 // The word the first lookup of a colon token reads: a quote, then the token without its colons.
@@ -83,19 +62,14 @@ struct cell {
 struct decodedTokens {
     const tokenList *tokens = nullptr; // the list's, which own them
     std::vector<cell> cells;
-    // programs built again: a frame may still be running one of them
-    mutable std::vector<std::shared_ptr<const program>> retired;
-    // A list that is empty, one value or one expression can do nothing but what evaluating
-    // that does, so it runs in place, without a frame of its own.
-    enum class shape : std::uint8_t {
-        frame,
-        empty,
-        leaf,
-        expression,
-        returnedLeaf, // an expression that returns a leaf: the commonest branch of all
-        statements,   // statements that each give a value of their own (givesItsOwnValue)
-    } whole = shape::frame;
 };
+
+// The cells of a list's tokens, decoded the first time it runs and kept on it.
+const decodedTokens &decodedOf(const tokenList &tokens);
+
+// Notes on cells the tokens that begin a line of the source the list was read from: a line end
+// stands between them and the token before.
+void markLineStarts(const tokenList &tokens, std::vector<cell> &cells);
 
 // A list literal's text, and where each of its tokens was read when that is known.
 struct literalText {

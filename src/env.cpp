@@ -224,32 +224,6 @@ void environ::setCall(const nameEntry *name, value func, std::span<const nameEnt
     }
 }
 
-bool environ::rebindCall(const nameEntry *name, std::span<const nameEntry *const> params,
-                         std::span<value> args) {
-    std::size_t n = params.size();
-    // a watched name is bound by set, which tells its watcher
-    if (spill_ || n + 1 > slots_ || name->watches) return false;
-    for (const nameEntry *param : params)
-        if (param->watches) return false;
-    std::uint32_t *ids = slotIds();
-    std::size_t own = ids[0] == name->id ? 0 : indexOf(name);
-    if (own >= used_) return false;
-    value *values = slotValues();
-    // the function's binding moves to the first slot
-    if (own != 0) {
-        std::swap(values[0], values[own]);
-        std::swap(ids[0], ids[own]);
-    }
-    std::destroy(values + 1, values + used_);
-    for (std::size_t k = 0; k < n; ++k) {
-        ids[k + 1] = params[k]->id;
-        new (values + k + 1) value(std::move(args[k]));
-    }
-    used_ = static_cast<decltype(used_)>(n + 1);
-    if (used_ < scannedIds) ids[1] = noName;
-    return true;
-}
-
 void environ::moveListToTable() {
     spilledBindings &all = spill();
     std::size_t n = size();

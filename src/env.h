@@ -137,12 +137,6 @@ struct environ : counted {
     // parameters are distinct and none is name, as a call binds them: no binding needs a search.
     void setCall(const nameEntry *name, value func, std::span<const nameEntry *const> params,
                  std::span<value> args);
-    // Binds a call to name again, with params distinct and none of them name, in an environment
-    // that holds name in a slot: the function's value stays, every other binding goes, and the
-    // parameters take the arguments, as emptying it and binding the call would leave it. False,
-    // with nothing changed, when that takes more than the slots.
-    bool rebindCall(const nameEntry *name, std::span<const nameEntry *const> params,
-                    std::span<value> args);
     // Removes the binding of name and gives its value, or nothing when there is none.
     std::optional<value> take(const nameEntry *name);
     // Makes the binding of name the last one made, as taking it and binding it again would, and

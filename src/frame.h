@@ -14,8 +14,6 @@
 
 namespace quill {
 
-struct instruction;
-
 // A stack item that passes the name test: a reserved row, or plainName with its interned name.
 // A deep recursion keeps some on every level, so it takes eight bytes: an operation needs no name,
 // and a plain name is kept by its number.
@@ -77,8 +75,6 @@ struct frame {
     bool namedResult = false; // the pass under way has left a name as a result
     bool tailCalled = false;  // a call made last in the frame runs in it
     bool streamed = false;    // the loop was entered with a stream source
-    // a program that called a function and goes on at this step when the call ends
-    const instruction *pc = nullptr;
 
     [[nodiscard]] const tokenList &list() const { return *code->tokens; }
 };

@@ -29,10 +29,9 @@ runResult runUntil(machine &m, std::size_t floor) {
             reduce(m);
             continue;
         }
-        if (f.pc ? (runFrom(m, f, std::exchange(f.pc, nullptr)), true)
-                 : !f.returned && step(m, f)) {
+        if (!f.returned && step(m, f)) {
             // a nested run started, or a pass is under way
-            if (&m.top() != &f || f.inPass || f.pc) continue;
+            if (&m.top() != &f || f.inPass) continue;
             if (m.names.size() == f.nameBase && m.aside.size() == f.asideBase) {
                 // what a pass over no named items does
                 f.epochSeen = wakeEpoch();
@@ -108,11 +107,6 @@ void answerStatements(machine &m, const frame &f, std::string_view next) {
     noteLineStart(m, m.items.size() - 1, std::move(where));
 }
 
-void buildAgain(const frame &f, const cell &c, std::size_t pos) {
-    if (!c.prog && !functionNamed(c.name, f.chain)) return;
-    rebuildProgram(*f.code, pos, f.chain);
-}
-
 void pushNamed(machine &m, const cell &c) {
     m.names.push_back({static_cast<std::uint32_t>(m.items.size()), c.row, c.name});
     m.items.push_back(c.item);
@@ -146,6 +140,18 @@ void push(machine &m, frame &f, const cell &c, std::string_view token) {
         m.items.push_back(c.item);
         return;
     }
+}
+
+value colonLookup(const envs &chain, const cell &c, std::string_view token) {
+    std::size_t colons = token.find_first_not_of(':');
+    if (colons == std::string_view::npos) colons = token.size();
+    value current = c.kind == cellKind::colon ? c.item : firstLookupOf(token);
+    for (std::size_t k = 0; k < colons; ++k) {
+        lookup found = getValue(current, chain);
+        if (!found.error.empty()) throw error{std::move(found.error)};
+        current = toValue(std::move(found.val), chain[0]);
+    }
+    return current;
 }
 
 [[gnu::noinline]] value streamLiteral(machine &m, const frame &f, std::string_view token) {

@@ -8,10 +8,8 @@
 
 #include "calls.h"
 #include "evalWarnings.h"
-#include "evaluate.h"
 #include "machine.h"
 #include "passes.h"
-#include "runner.h"
 #include "trace.h"
 
 namespace quill {
@@ -21,8 +19,7 @@ runResult runUntil(machine &m, std::size_t floor);
 // Reads the next token of f and pushes its item; false at the end of the source.
 [[gnu::always_inline]] inline bool step(machine &m, frame &f);
 
-// The step of a list frame; quiet: no named item of f waits. An expression evaluated at
-// once leaves it so.
+// The step of a list frame; quiet: no named item of f waits.
 [[gnu::always_inline]] inline bool stepInList(machine &m, frame &f, bool quiet);
 
 // With no named item in f, nothing can take its items as arguments, and the next token
@@ -45,12 +42,11 @@ inline bool namesWait(const machine &m, const frame &f) {
 // The item a stream frame has just pushed begins a line, with a name waiting.
 [[gnu::noinline]] void noteStreamLineStart(machine &m, const frame &f);
 
-// The statement at position pos of a list frame is due to be built again: at once when it has
-// a program, else when the plain name it starts with stands for a function now.
-[[gnu::noinline]] void buildAgain(const frame &f, const cell &c, std::size_t pos);
-
 // A name is pushed raw and noted for the passes.
 void pushNamed(machine &m, const cell &c);
+
+// The lookups of a colon token, one per colon; a plain name comes here only to fail.
+value colonLookup(const envs &chain, const cell &c, std::string_view token);
 
 void push(machine &m, frame &f, const cell &c, std::string_view token);
 
@@ -93,7 +89,7 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
         if (!stepInList(m, f, quiet)) return false;
         // what the loop does next when the step left f on top with no named item: it goes
         // on here, without the loop's round
-        if (&m.top() != &f || f.inPass || f.pc || m.names.size() != f.nameBase ||
+        if (&m.top() != &f || f.inPass || m.names.size() != f.nameBase ||
             m.aside.size() != f.asideBase || f.returned)
             return true;
         f.epochSeen = wakeEpoch();
@@ -114,34 +110,6 @@ value literalAt(machine &m, frame &f, const cell &c, std::string_view token);
         if (c.kind != cellKind::skip) m.dropItemsTo(f.itemBase);
     } else if (c.beginsLine) [[unlikely]] {
         noteListLineStart(m, f, pos);
-    }
-    if (c.expr) {
-        f.pos = pos + c.exprExtent;
-        if (c.expr->choosesLiteral) return chooseAtOnce(m, f, c, pos, quiet);
-        if (c.expr->makesWord && letGo(f, c, quiet)) {
-            bindAtOnce(m, place{f.chain, f.list(), f.returned}, *c.expr);
-            return true;
-        }
-        value result = evaluate(m, place{f.chain, f.list(), f.returned}, *c.expr);
-        if (m.nested.tokens) {
-            startFromStepAt(m, f, pos);
-            return true;
-        }
-        if (result.tp() != valueType::typeUnknown) {
-            if (!letGo(f, c, quiet)) m.items.push_back(std::move(result));
-            return true;
-        }
-        m.items.emplace_back();
-        replace(m, f, m.items.size() - 1, std::move(result));
-        return true;
-    }
-    if (c.buildDue) [[unlikely]]
-        buildAgain(f, c, pos);
-    if (c.prog) {
-        f.pos = static_cast<std::uint32_t>(pos + c.progExtent);
-        if (c.prog->returnsPlainCall && callAgainAtOnce(m, f, *c.prog)) return true;
-        runFrom(m, f, c.prog->steps.data());
-        return true;
     }
     f.pos = pos + 1;
     // the commonest token pushed here is a name: it goes without push's call

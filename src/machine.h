@@ -31,8 +31,8 @@ inline std::uint64_t wakeEpoch = 0;
 
 // The state of the interpreter: the frames of the nested runs, the one stack of items they
 // share, the named items on it, and what the operations share. The loop (loop.h), the passes
-// (passes.h), the program runner (runner.h), the call rule (calls.h) and the error tracing
-// (trace.h) work on it.
+// (passes.h), the call rule (calls.h), the error tracing (trace.h) and slot code (slotCode.h)
+// work on it.
 struct machine final : session {
     machine() {
         // the loop hears of the bindings of the names it sets aside
@@ -73,21 +73,12 @@ struct machine final : session {
         f.pos = f.end = 0;
         f.passesFlag = f.returned = f.inPass = f.morePasses = f.namedResult = false;
         f.tailCalled = f.streamed = false;
-        f.pc = nullptr;
         f.cursor = f.passFloor = 0;
         f.itemBase = items.size();
         f.nameBase = names.size();
         f.asideBase = aside.size();
         f.epochSeen = wakeEpoch();
         return f;
-    }
-
-    // Puts f where its passes would stand after reducing an operation at position i.
-    void passFrom(frame &f, std::size_t i) const {
-        f.inPass = true;
-        f.morePasses = f.namedResult = false;
-        f.cursor = static_cast<std::uint32_t>(names.size());
-        f.passFloor = static_cast<std::uint32_t>(i);
     }
 
     // Drops position i and everything above it, with their names; names then holds only the
@@ -147,7 +138,7 @@ struct machine final : session {
     std::vector<std::unique_ptr<frame[]>> frames;
     std::size_t depth = 0;      // frames in use
     frame *topFrame = nullptr;  // the last of them
-    std::size_t nestedRuns = 0; // the runs they hold: one each, and one per list run in place
+    std::size_t nestedRuns = 0; // the runs they hold, one each
 #ifdef QUILL_STEP_BUDGET
     std::uint64_t steps = 0;
     static constexpr std::size_t reservedItems = 0; // fuzzing starts a machine for every input
@@ -206,12 +197,5 @@ struct machine final : session {
     std::unordered_map<std::string, cell, textHash, std::equal_to<>> streamCells;
     static constexpr std::size_t mostStreamCells = 4096;
 };
-
-// Whether the next step would let the value of the expression at cell c of f go at once,
-// so that it need not become f's top item: that keeps the frame's result only when it could
-// be the last.
-inline bool letGo(const frame &f, const cell &c, bool quiet) {
-    return c.valueLetGo && !f.returned && quiet;
-}
 
 } // namespace quill

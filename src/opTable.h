@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "bind.h"
@@ -104,6 +105,43 @@ inline constexpr std::array<opInfo, 42> reserved{{
     {"erall", 0, opErAll, {.changesBindings = true}},
     {"poall", 0, opPoAll},
 }};
+
+// What the number fast path fast gives for the numbers a and b.
+[[gnu::always_inline]] inline value onNumbers(numberOp fast, double a, double b) {
+    using op = numberOp;
+    switch (fast) {
+    case op::add:
+        return numberValue(a + b);
+    case op::sub:
+        return numberValue(a - b);
+    case op::mul:
+        return numberValue(a * b);
+    case op::lt:
+        return boolValue(a < b);
+    case op::gt:
+        return boolValue(a > b);
+    case op::eq:
+        return boolValue(a == b);
+    case op::none:
+        break;
+    }
+    return value();
+}
+
+// The number fast path of an operation: what it gives for its two arguments when both are numbers,
+// computed without calling its handler. A value of no type, "not numbers", when it has no fast
+// path or an argument is no number: the handler then decides.
+[[gnu::always_inline]] inline value numberFastPath(numberOp fast, std::span<const value> args) {
+    if (fast == numberOp::none || args[0].tp() != valueType::typeNumber ||
+        args[1].tp() != valueType::typeNumber)
+        return value();
+    return onNumbers(fast, args[0].num(), args[1].num());
+}
+
+// A fast path that gives a truth value.
+[[nodiscard]] inline bool comparesNumbers(numberOp fast) {
+    return fast == numberOp::lt || fast == numberOp::gt || fast == numberOp::eq;
+}
 
 // reservedRow finds a name's row among the names in the same order
 static_assert([] {

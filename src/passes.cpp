@@ -10,10 +10,8 @@
 #include "bind.h"
 #include "callLog.h"
 #include "calls.h"
-#include "compile.h"
 #include "ctrl.h"
 #include "evalWarnings.h"
-#include "evaluate.h"
 #include "hints.h"
 #include "interp.h"
 #include "loop.h"
@@ -161,7 +159,6 @@ void reduce(machine &m) {
                 }
                 value result = callHandler(m, op, args);
                 if (m.nested.tokens) {
-                    if (runInPlace(m, i)) continue;
                     if (runInFrame(m, i)) return;
                     return startNested(m, i);
                 }
@@ -187,8 +184,7 @@ void reduce(machine &m) {
                 continue;
             }
             envRef local = bindCall(func, name, args);
-            if (startCall(m, i, std::move(func), std::move(local), tail)) continue;
-            return;
+            return startCall(m, i, std::move(func), std::move(local), tail);
         }
         f->inPass = false;
         // a reduction at i drops every named item above i, and the pass then visits all those

@@ -15,6 +15,22 @@
 
 namespace quill {
 
+// Built with QUILL_PASSES_ONLY, no call runs as slot code: the reduction passes do all the work,
+// so that comparing this build with the usual one on any program checks that slot code gives
+// what the passes would.
+#ifdef QUILL_PASSES_ONLY
+inline constexpr bool passesOnly = true;
+#else
+inline constexpr bool passesOnly = false;
+#endif
+
+// The same choice made at start-up: --trace and --profile see every call only where each one
+// goes through the passes and has a frame of its own.
+namespace detail {
+inline bool generalPathsOnly = passesOnly;
+} // namespace detail
+inline void useGeneralPathsOnly() { detail::generalPathsOnly = true; }
+
 // A body runs as slot code only when all it does before its result can be undone or passed over:
 // its statements are return, make of its own names (a plain name, or an element through one index
 // term) or of a name it computes, if between literal lists, and expressions of the operations that

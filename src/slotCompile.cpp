@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "bind.h"
-#include "compile.h"
 #include "decode.h"
 #include "error.h"
-#include "evaluate.h"
+#include "opTable.h"
 #include "slotCode.h"
 
 namespace quill {

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "bind.h"
-#include "compile.h"
 #include "error.h"
-#include "evaluate.h"
 #include "interp.h"
 #include "interrupt.h"
 #include "output.h"

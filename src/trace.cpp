@@ -31,13 +31,7 @@ std::optional<location> valueLocation(const frame &f, const value &item) {
 }
 
 callSite callSiteAt(const machine &m, const frame &caller, std::size_t i) {
-    const value &item = m.items[i];
-    if (!caller.streamed && item.tp() == valueType::typeNumber &&
-        item.num() < static_cast<double>(caller.code->cells.size())) {
-        auto pos = static_cast<std::size_t>(item.num());
-        return {caller.code->cells[pos].name->text, tokenLocation(caller.list(), pos)};
-    }
-    return {std::string(item.word()), itemLocation(m, caller, i)};
+    return {std::string(m.items[i].word()), itemLocation(m, caller, i)};
 }
 
 void noteStreamOffset(machine &m, textOffset offset) {

@@ -17,9 +17,8 @@ std::optional<location> itemLocation(const machine &m, const frame &f, std::size
 
 std::optional<location> valueLocation(const frame &f, const value &item);
 
-// The function called from position i of a frame, by its name, and where that was read.
-// Its item is the name the passes called, or, for a call made at once, the position of
-// the name among the frame's tokens, which the call's result replaces.
+// The function called from position i of a frame, by its name, and where that was read: its item
+// is the name the passes called, which the call's result replaces.
 struct callSite {
     std::string name;
     std::optional<location> where;

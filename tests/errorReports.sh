@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # Checks the whole of standard error for errors and warnings: the panic line, where the error
 # was raised with its line and a caret, the calls it was raised in, and the warning lines.
-# Usage: errorReports.sh QUILL [passes-only]
-# passes-only: QUILL evaluates every token by the reduction passes alone, so every call has a
-# frame of its own.
+# Usage: errorReports.sh QUILL
 set -u
 quill=$1
-mode=${2:-usual}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -54,22 +51,17 @@ check 'a token in a body that fails to convert' $'panic: value: value expected
   hint: n is a variable here: write :n to read it
   in f, called at -e:2:7\n' -e $'make "f [[n] [return add n 0]]\nprint f 1'
 
-# calls innermost first; a colon lookup fails at its token. The body of inner, one expression,
-# runs without a frame, so its call is listed even though it is outer's last; where every call
-# has a frame, that call takes outer's frame over and is not listed on its own
+# calls innermost first; a colon lookup fails at its token. The call of inner is outer's last,
+# so it takes outer's frame over and is not listed on its own
 cat >calls.quill <<'EOF'
 make "inner [[x] [return add :x :missing]]
 make "outer [[x] [return inner :x]]
 print outer 1
 EOF
-if [[ $mode == passes-only ]]; then
-    calls=$'  in outer (and the tail calls from it), called at calls.quill:3:7\n'
-else
-    calls=$'  in inner, called at calls.quill:2:26\n  in outer, called at calls.quill:3:7\n'
-fi
-check 'calls innermost first' $'panic: get: name not found (missing)
+check 'a last call takes its caller over' $'panic: get: name not found (missing)
   at calls.quill:1:33: make "inner [[x] [return add :x :missing]]
-                                                       ^^^^^^^^\n'"$calls" calls.quill
+                                                       ^^^^^^^^
+  in outer (and the tail calls from it), called at calls.quill:3:7\n' calls.quill
 
 # a run of the same call is one line with its count
 printf 'make "down [[n] [if eq :n 0 [return first []] [return add 1 down sub :n 1]]]\nprint down 12\n' >deep.quill
@@ -122,14 +114,12 @@ cat >putDeep.quill <<'EOF'
 make "put [[l j n] [if eq :n 0 [make "l[j\] 0 return :l] [] return list 1 put :l :j sub :n 1]]
 print put [1 2 3] 1.5 100000
 EOF
-# the passes, which run every make by the general assignment, also show what make was given
-hint=''
-if [[ $mode == passes-only ]]; then
-    hint=$'  hint: make\'s first argument is the word l[j]\n'
-fi
+# the assignment that fails also shows what make was given
 check 'an index write deep in a recursion' $'panic: int: invalid integer
   at putDeep.quill:1:33: make "put [[l j n] [if eq :n 0 [make "l[j\\] 0 return :l] [] return list 1 put :l :j sub :n 1]]
-                                                         ^^^^\n'"$hint"$'  in put, called at putDeep.quill:1:75 (100000 times)
+                                                         ^^^^
+  hint: make\'s first argument is the word l[j]
+  in put, called at putDeep.quill:1:75 (100000 times)
   in put, called at putDeep.quill:2:7\n' putDeep.quill
 
 # an error in a file being loaded shows the file, and the load in the calls
