@@ -353,6 +353,9 @@ class stepWriter {
         for (const slotStep &s : steps_) {
             switch (s.what) {
             case does::op:
+            case does::numberLeaves:
+            case does::numberStackLeaf:
+            case does::numberConstantStack:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
                 ++held;
                 break;
@@ -533,8 +536,9 @@ class stepWriter {
     }
 
     // An operation with a number fast path reads a variable or a constant argument where it is,
-    // rather than from the stack: the left one only when the right one is such a leaf too, so
-    // that the arguments are still read in their order.
+    // rather than from the stack: the left one only when the right one is such a leaf too, or
+    // when it is a constant, which nothing the right one does can change, so that the arguments
+    // are still read in their order.
     void emitArithmetic(const node &n, numberOp fast, listPlace at) {
         using from = slotStep::from;
         auto leaf = [](const node &arg) {
@@ -544,11 +548,11 @@ class stepWriter {
         };
         from left = leaf(n.args[0]), right = leaf(n.args[1]);
         // one constant at most, in val
-        if (right == from::stack || (left == from::constant && right == from::constant))
-            left = right = from::stack;
+        if (left == from::constant && right == from::constant) left = right = from::stack;
+        if (right == from::stack && left != from::constant) left = from::stack;
         if (left == from::stack) emitExpression(n.args[0], at);
         if (right == from::stack) emitExpression(n.args[1], at);
-        slotStep &op = emit(slotStep::does::op);
+        slotStep &op = emit(numberStep(left, right));
         op.argc = 2;
         op.fast = fast;
         op.row = n.row;
@@ -558,6 +562,15 @@ class stepWriter {
         op.rightSlot = n.args[1].slot;
         if (left == from::constant) op.val = n.args[0].val;
         if (right == from::constant) op.val = n.args[1].val;
+    }
+
+    // The step of an operation with a number fast path whose arguments come from left and right.
+    static slotStep::does numberStep(slotStep::from left, slotStep::from right) {
+        using from = slotStep::from;
+        if (right == from::stack)
+            return left == from::constant ? slotStep::does::numberConstantStack
+                                          : slotStep::does::op;
+        return left == from::stack ? slotStep::does::numberStackLeaf : slotStep::does::numberLeaves;
     }
 
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its
@@ -578,10 +591,10 @@ class stepWriter {
                 s.what == slotStep::does::capture || s.branches)
                 return;
             using argFrom = slotStep::from;
+            // only number steps read their arguments from slots
             bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||
-                             (s.what == slotStep::does::op &&
-                              ((s.left == argFrom::slot && s.leftSlot == slot) ||
-                               (s.right == argFrom::slot && s.rightSlot == slot))) ||
+                             (s.left == argFrom::slot && s.leftSlot == slot) ||
+                             (s.right == argFrom::slot && s.rightSlot == slot) ||
                              (s.what == slotStep::does::element &&
                               (s.slot == slot || (s.termIsSlot && s.term == slot)));
             if (!readsSlot) continue;
