@@ -241,16 +241,13 @@ class slotRunner {
         numbers:
             if (holdsNumber(*left) && holdsNumber(*right)) {
                 value v = onNumbers(s->fast, left->num(), right->num());
+                // the argument on the stack, a number, has nothing to let go
+                top -= stacked;
                 if (s->branches) {
-                    // numbers: nothing to let go
-                    top -= stacked;
                     if (!v.b()) ip = steps + s->target;
                     nextStep();
                 }
-                if (stacked != 0)
-                    top[-1] = v;
-                else
-                    pushOn(top, v);
+                pushOn(top, std::move(v));
                 nextStep();
             }
             if (unset(*left) || unset(*right)) return settled(stop::refuse);
@@ -337,7 +334,7 @@ class slotRunner {
             depth_ = depth;
             auto base = static_cast<std::uint32_t>(args - values_.data());
             auto back = static_cast<std::uint32_t>(ip - steps);
-            frames_.push_back({next, *callee, s->name, back, base});
+            frames_.emplace_back(next, *callee, s->name, back, base);
             f = &frames_.back();
         }
         // room for the frame, which may move the values
