@@ -170,6 +170,9 @@ class slotRunner {
         // the next step, and the one under way
         const slotStep *ip = steps;
         const slotStep *s = nullptr;
+        // where a number step's arguments stand, and how many of them on the stack
+        const value *left = nullptr, *right = nullptr;
+        std::size_t stacked = 0;
 #define nextStep()                                                                                 \
     do {                                                                                           \
         s = ip++;                                                                                  \
@@ -222,8 +225,6 @@ class slotRunner {
         // The number steps read their arguments where they stand: left and right, the values on
         // the stack among them, stacked, on top.
         {
-            const value *left = nullptr, *right = nullptr;
-            std::size_t stacked = 0;
         at_numberLeaves:
             left = leafOf(s->left, s->leftSlot, *s, slots);
             right = leafOf(s->right, s->rightSlot, *s, slots);
@@ -240,14 +241,17 @@ class slotRunner {
             stacked = 1;
         numbers:
             if (holdsNumber(*left) && holdsNumber(*right)) {
-                value v = onNumbers(s->fast, left->num(), right->num());
-                // the argument on the stack, a number, has nothing to let go
-                top -= stacked;
-                if (s->branches) {
-                    if (!v.b()) ip = steps + s->target;
-                    nextStep();
+                bool chosen = true;
+                {
+                    value v = onNumbers(s->fast, left->num(), right->num());
+                    // the argument on the stack, a number, has nothing to let go
+                    top -= stacked;
+                    if (s->branches)
+                        chosen = v.b();
+                    else
+                        pushOn(top, std::move(v));
                 }
-                pushOn(top, std::move(v));
+                if (!chosen) ip = steps + s->target;
                 nextStep();
             }
             if (unset(*left) || unset(*right)) return settled(stop::refuse);
@@ -268,20 +272,21 @@ class slotRunner {
             if (s->branches) goto at_jumpUnless;
             nextStep();
         }
-    handler : {
+    handler:
         // each value made here is let go before the next step, to which no destructor follows
-        keepTop();
-        std::span<value> args(top - s->argc, s->argc);
-        bool returned = false;
-        value v = reserved[static_cast<std::size_t>(s->row)].fn(
-            opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
-        if (!settle(v, true)) return settled(stop::refuse);
-        for (std::size_t k = 0; k < s->argc; ++k)
-            popOff(top);
-        pushOn(top, std::move(v));
+        {
+            keepTop();
+            std::span<value> args(top - s->argc, s->argc);
+            bool returned = false;
+            value v = reserved[static_cast<std::size_t>(s->row)].fn(
+                opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
+            if (!settle(v, true)) return settled(stop::refuse);
+            for (std::size_t k = 0; k < s->argc; ++k)
+                popOff(top);
+            pushOn(top, std::move(v));
+        }
         if (s->branches) goto at_jumpUnless;
         nextStep();
-    }
     at_call:
     at_tailCall : {
         keepTop(); // for the compiler, the frames and the room, which may throw
@@ -334,8 +339,15 @@ class slotRunner {
             depth_ = depth;
             auto base = static_cast<std::uint32_t>(args - values_.data());
             auto back = static_cast<std::uint32_t>(ip - steps);
-            frames_.emplace_back(next, *callee, s->name, back, base);
-            f = &frames_.back();
+            // the function is counted once; copied first, as callee may be in a frame that the
+            // frames move when they grow
+            value func = *callee;
+            f = &frames_.emplace_back();
+            f->code = next;
+            f->func = std::move(func);
+            f->own = s->name;
+            f->back = back;
+            f->base = base;
         }
         // room for the frame, which may move the values
         values_.setTop(top);
