@@ -85,17 +85,16 @@ struct slotCode;
 
 // One call of slot code (slotCode.h) under way: its code, where its caller goes on, where its
 // slots begin among the slot values, and the name and function that its own name stands for.
+// The nested runs the passes would count follow from the calls (the runner keeps them).
 struct slotFrame {
     const slotCode *code = nullptr;
     value func;
     const nameEntry *own = nullptr;
     std::uint32_t back = 0; // the caller's next step
     std::uint32_t base = 0;
-    // the nested runs the passes would have counted up to this call, at most
-    std::uint32_t depth = 0;
 };
 // a deep recursion holds one per level
-static_assert(sizeof(slotFrame) <= 40);
+static_assert(sizeof(slotFrame) <= 32);
 
 // The stack of items the frames share: a vector's storage whose pushes and pops are always
 // inlined, as the loop pushes and pops on every step. It is reserved large up front, so

@@ -43,6 +43,7 @@ struct machine final : session {
             items.reserve(reservedItems);
             names.reserve(reservedItems);
             slotValues.reserve(reservedItems);
+            slotFrames.reserve(reservedItems);
         } catch (const std::bad_alloc &) {
             // a process with little address space grows them as it goes
         }

@@ -44,15 +44,21 @@ inline void useGeneralPathsOnly() { detail::generalPathsOnly = true; }
 
 struct slotStep {
     enum class does : std::uint8_t {
-        constant,     // pushes value
-        slot,         // pushes a copy of slot
-        moveSlot,     // pushes slot itself: its last read before a make binds its name again
-        outer,        // pushes the binding of name in the chain beyond the body's own names
-        capture,      // pushes a list of function shape, val, that captures the body's bindings
-        element,      // pushes element term of the list in slot
-        path,         // pushes what the name with index path val reads in the body's bindings
-        word,         // pushes value, a truth value of a plain name that stands for no function
-        op,           // applies the operation of row to the argc values on top
+        constant, // pushes value
+        slot,     // pushes a copy of slot
+        moveSlot, // pushes slot itself: its last read before a make binds its name again
+        outer,    // pushes the binding of name in the chain beyond the body's own names
+        capture,  // pushes a list of function shape, val, that captures the body's bindings
+        element,  // pushes element term of the list in slot
+        path,     // pushes what the name with index path val reads in the body's bindings
+        word,     // pushes value, a truth value of a plain name that stands for no function
+        op,       // applies the operation of row to the argc values on top
+        // an operation with a number fast path whose arguments are read where they stand (left,
+        // right): both leaves; the left one on top and the right a leaf; or a constant left one
+        // and the right on top
+        numberLeaves,
+        numberStackLeaf,
+        numberConstantStack,
         call,         // calls the function name stands for with the argc values on top, or that
                       // of slot when viaSlot
         tailCall,     // the same as the body's last act: its slots take the arguments
@@ -70,8 +76,8 @@ struct slotStep {
     bool keep = false; // store, storeElement: the value stays as the statement's value
     bool viaSlot = false;
     bool draws = false; // op: it draws from the generator of random numbers
-    // op with a number fast path: where its two arguments are read, the right one never on the
-    // stack unless the left one is too; a constant is val
+    // op with a number fast path: where its two arguments are read, the right one on the stack
+    // only when the left one is too or is a constant; a constant is val
     enum class from : std::uint8_t { stack, slot, constant } left = from::stack, right = from::stack;
     std::uint32_t leftSlot = 0, rightSlot = 0;
     // op of a comparison that an if reads: it goes to target when false, as jumpUnless would,

@@ -371,6 +371,9 @@ class stepWriter {
         for (const slotStep &s : steps_) {
             switch (s.what) {
             case does::op:
+            case does::numberLeaves:
+            case does::numberStackLeaf:
+            case does::numberConstantStack:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
                 ++held;
                 break;
@@ -571,8 +574,9 @@ class stepWriter {
     }
 
     // An operation with a number fast path reads a variable or a constant argument where it is,
-    // rather than from the stack: the left one only when the right one is such a leaf too, so
-    // that the arguments are still read in their order.
+    // rather than from the stack: the left one only when the right one is such a leaf too, or
+    // when it is a constant, which nothing the right one does can change, so that the arguments
+    // are still read in their order.
     void emitArithmetic(const node &n, numberOp fast, listPlace at) {
         using from = slotStep::from;
         auto leaf = [](const node &arg) {
@@ -582,11 +586,11 @@ class stepWriter {
         };
         from left = leaf(n.args[0]), right = leaf(n.args[1]);
         // one constant at most, in val
-        if (right == from::stack || (left == from::constant && right == from::constant))
-            left = right = from::stack;
+        if (left == from::constant && right == from::constant) left = right = from::stack;
+        if (right == from::stack && left != from::constant) left = from::stack;
         if (left == from::stack) emitExpression(n.args[0], at);
         if (right == from::stack) emitExpression(n.args[1], at);
-        slotStep &op = emit(slotStep::does::op);
+        slotStep &op = emit(numberStep(left, right));
         op.argc = 2;
         op.fast = fast;
         op.row = n.row;
@@ -603,6 +607,15 @@ class stepWriter {
     static bool readsBindingsByName(const slotStep &s) {
         return s.what == slotStep::does::capture || s.what == slotStep::does::thing ||
                s.what == slotStep::does::exportName || s.what == slotStep::does::path;
+    }
+
+    // The step of an operation with a number fast path whose arguments come from left and right.
+    static slotStep::does numberStep(slotStep::from left, slotStep::from right) {
+        using from = slotStep::from;
+        if (right == from::stack)
+            return left == from::constant ? slotStep::does::numberConstantStack
+                                          : slotStep::does::op;
+        return left == from::stack ? slotStep::does::numberStackLeaf : slotStep::does::numberLeaves;
     }
 
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its
@@ -623,10 +636,10 @@ class stepWriter {
                 readsBindingsByName(s) || s.branches)
                 return;
             using argFrom = slotStep::from;
+            // only number steps read their arguments from slots
             bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||
-                             (s.what == slotStep::does::op &&
-                              ((s.left == argFrom::slot && s.leftSlot == slot) ||
-                               (s.right == argFrom::slot && s.rightSlot == slot))) ||
+                             (s.left == argFrom::slot && s.leftSlot == slot) ||
+                             (s.right == argFrom::slot && s.rightSlot == slot) ||
                              (s.what == slotStep::does::element &&
                               (s.slot == slot || (s.termIsSlot && s.term == slot)));
             if (!readsSlot) continue;

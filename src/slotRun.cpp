@@ -72,6 +72,31 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
     return true;
 }
 
+// A number: a value of the type, never one unset.
+[[nodiscard, gnu::always_inline]] inline bool holdsNumber(const value &v) {
+    return v.tp() == valueType::typeNumber;
+}
+
+// A body's slots, count of them, made ready for the body to run again on the argc arguments
+// just above them: the parameters take the arguments, the names the body makes are unset again,
+// and the arguments, moved out, need no letting go. The top of the stack is then past the slots.
+[[nodiscard, gnu::always_inline]] inline value *restartIn(value *slots, std::uint32_t count,
+                                                          value *args, std::uint32_t argc) {
+    for (std::uint32_t k = 0; k < argc; ++k) {
+        slots[k].~value();
+        new (&slots[k]) value(std::move(args[k]));
+    }
+    for (std::uint32_t k = argc; k < count; ++k)
+        slots[k] = value();
+    return args;
+}
+
+// Where a number step's argument that is no stack value stands: its slot, or the step's constant.
+[[nodiscard, gnu::always_inline]] inline const value *
+leafOf(slotStep::from from, std::uint32_t slot, const slotStep &s, const value *slots) {
+    return from == slotStep::from::slot ? &slots[slot] : &s.val;
+}
+
 // The position an index term names in a list value, or false where the passes decide.
 [[nodiscard]] bool positionOf(const value &list, const slotStep &s, const value *slots,
                               std::size_t &k) {
@@ -103,17 +128,8 @@ class slotRunner {
         : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global), run_(++wholeCalls) {
     }
 
-    // The steps from the first of the innermost frame's code on. The values are worked on
-    // through top, which values_ learns again before anything that may throw or move them.
-    stop run(value &result) {
-        value *top = values_.end();
-        try {
-            return steps(result, top);
-        } catch (...) {
-            values_.setTop(top);
-            throw;
-        }
-    }
+    // The steps from the first of the innermost frame's code on.
+    stop run(value &result) { return steps(result); }
 
     // Ends every call under way and undoes what they bound in the global environment, latest
     // first, and what they drew from the generator; refused, the body of the innermost is left
@@ -135,31 +151,56 @@ class slotRunner {
     }
 
   private:
-    stop steps(value &result, value *&top) {
+    // The values are worked on through top, kept where the processor keeps it best, which
+    // values_ learns again before anything that may throw or move them, and when the run stops.
+    stop steps(value &result) {
         using does = slotStep::does;
         slotFrame *f = &frames_.back();
         const slotStep *steps = f->code->steps.data();
         value *slots = values_.data() + f->base;
-        // where the values stand as values_ has them, before a step that may throw or move them
+        value *top = values_.end();
+        auto keepTop = [&] { values_.setTop(top); };
         auto settled = [&](stop why) {
-            values_.setTop(top);
+            keepTop();
             return why;
         };
         // Each step ends by going to the next one's own code: a jump from every step, rather than
         // one for all, lets the processor guess from where it stands.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-        static constexpr void *code[] = {
-            &&at_constant,   &&at_slot,  &&at_moveSlot,     &&at_outer, &&at_capture,
-            &&at_element,    &&at_path,  &&at_word,         &&at_op,    &&at_call,
-            &&at_tailCall,   &&at_store, &&at_storeElement, &&at_thing, &&at_makeNamed,
-            &&at_exportName, &&at_pop,   &&at_jumpUnless,   &&at_jump,  &&at_ret};
+        static constexpr void *code[] = {&&at_constant,
+                                         &&at_slot,
+                                         &&at_moveSlot,
+                                         &&at_outer,
+                                         &&at_capture,
+                                         &&at_element,
+                                         &&at_path,
+                                         &&at_word,
+                                         &&at_op,
+                                         &&at_numberLeaves,
+                                         &&at_numberStackLeaf,
+                                         &&at_numberConstantStack,
+                                         &&at_call,
+                                         &&at_tailCall,
+                                         &&at_store,
+                                         &&at_storeElement,
+                                         &&at_thing,
+                                         &&at_makeNamed,
+                                         &&at_exportName,
+                                         &&at_pop,
+                                         &&at_jumpUnless,
+                                         &&at_jump,
+                                         &&at_ret};
         static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
-        std::uint32_t pc = 0;
+        // the next step, and the one under way
+        const slotStep *ip = steps;
         const slotStep *s = nullptr;
+        // where a number step's arguments stand, and how many of them on the stack
+        const value *left = nullptr, *right = nullptr;
+        std::size_t stacked = 0;
 #define nextStep()                                                                                 \
     do {                                                                                           \
-        s = &steps[pc++];                                                                          \
+        s = ip++;                                                                                  \
         goto *code[static_cast<std::size_t>(s->what)];                                             \
     } while (false)
         nextStep();
@@ -182,6 +223,7 @@ class slotRunner {
         nextStep();
     }
     at_element : {
+        keepTop();
         std::size_t k = 0;
         if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
         {
@@ -193,9 +235,11 @@ class slotRunner {
         nextStep();
     }
     at_path:
+        keepTop();
         if (!pushPath(*f, slots, s->val, top)) return settled(stop::giveUp);
         nextStep();
     at_capture:
+        keepTop();
         pushOn(top, toValue(s->val, bindingsOf(*f, slots)));
         // a function made now may take the place of one let go, and so may its
         // environment: no lookup kept on a step holds past it
@@ -207,34 +251,60 @@ class slotRunner {
         pushOn(top, s->val);
         nextStep();
     }
-    at_op : {
-        using from = slotStep::from;
-        if (s->right != from::stack) {
-            // leaves read where they are: the stack holds no argument, or only the left one
-            const value &right = s->right == from::slot ? slots[s->rightSlot] : s->val;
-            const value &left = s->left == from::slot       ? slots[s->leftSlot]
-                                : s->left == from::constant ? s->val
-                                                            : top[-1];
-            if (unset(left) || unset(right)) return settled(stop::refuse);
-            if (left.tp() == valueType::typeNumber && right.tp() == valueType::typeNumber) {
-                if (s->branches) {
-                    bool chosen = onNumbers(s->fast, left.num(), right.num()).b();
-                    if (s->left == from::stack) popOff(top);
-                    if (!chosen) pc = s->target;
-                    nextStep();
+        // The number steps read their arguments where they stand: left and right, the values on
+        // the stack among them, stacked, on top.
+        {
+        at_numberLeaves:
+            left = leafOf(s->left, s->leftSlot, *s, slots);
+            right = leafOf(s->right, s->rightSlot, *s, slots);
+            stacked = 0;
+            goto numbers;
+        at_numberStackLeaf:
+            left = top - 1;
+            right = leafOf(s->right, s->rightSlot, *s, slots);
+            stacked = 1;
+            goto numbers;
+        at_numberConstantStack:
+            left = &s->val;
+            right = top - 1;
+            stacked = 1;
+        numbers:
+            if (holdsNumber(*left) && holdsNumber(*right)) {
+                bool chosen = true;
+                {
+                    value v = onNumbers(s->fast, left->num(), right->num());
+                    // the argument on the stack, a number, has nothing to let go
+                    top -= stacked;
+                    if (s->branches)
+                        chosen = v.b();
+                    else
+                        pushOn(top, std::move(v));
                 }
-                if (s->left == from::stack)
-                    top[-1] = onNumbers(s->fast, left.num(), right.num());
-                else
-                    pushOn(top, onNumbers(s->fast, left.num(), right.num()));
+                if (!chosen) ip = steps + s->target;
                 nextStep();
             }
-            // anything else is the handler's, which takes both from the stack
-            if (s->left != from::stack) pushOn(top, left);
-            pushOn(top, right);
+            if (unset(*left) || unset(*right)) return settled(stop::refuse);
+            // anything else is the handler's, which takes both from the stack in their order
+            if (stacked == 0) {
+                pushOn(top, *left);
+                pushOn(top, *right);
+            } else if (left == top - 1) {
+                pushOn(top, *right);
+            } else {
+                pushOn(top, std::move(top[-1]));
+                top[-2] = *left;
+            }
+            goto handler;
         }
+    at_op:
+        if (s->fast != numberOp::none && numberInPlace(s->fast, top)) {
+            if (s->branches) goto at_jumpUnless;
+            nextStep();
+        }
+    handler:
         // each value made here is let go before the next step, to which no destructor follows
-        if (s->fast == numberOp::none || !numberInPlace(s->fast, top)) {
+        {
+            keepTop();
             if (s->draws && !generatorBefore_) generatorBefore_ = m_.random;
             std::span<value> args(top - s->argc, s->argc);
             bool returned = false;
@@ -247,9 +317,9 @@ class slotRunner {
         }
         if (s->branches) goto at_jumpUnless;
         nextStep();
-    }
     at_call:
     at_tailCall : {
+        keepTop(); // for the compiler, the frames and the room, which may throw
         value *args = top - s->argc;
         const value *callee = nullptr;
         const slotCode *next = nullptr;
@@ -277,25 +347,40 @@ class slotRunner {
             if (!computed_.empty()) [[unlikely]]
                 dropComputedFrom(frames_.size() - 1);
             if (callee != &f->func) f->func = *callee;
+            f->own = s->name;
+            if (next == f->code && args == slots + next->slots) {
+                // the same body again, with nothing held beyond its slots
+                top = restartIn(slots, next->slots, args, s->argc);
+                ip = steps;
+                nextStep();
+            }
             for (std::uint32_t k = 0; k < s->argc; ++k)
                 slots[k] = std::move(args[k]);
             while (top > slots + s->argc)
                 popOff(top);
-            f->own = s->name;
             if (next == f->code) {
                 // the same body again, in the room its frame made when it began
                 while (top < slots + next->slots)
                     pushOn(top, value());
-                pc = 0;
+                ip = steps;
                 nextStep();
             }
             f->code = next;
         } else {
-            std::uint32_t depth = f->depth + 1 + s->extraDepth;
+            std::size_t depth = depth_ + callDepth(*s);
             if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
+            depth_ = depth;
             auto base = static_cast<std::uint32_t>(args - values_.data());
-            frames_.push_back({next, *callee, s->name, pc, base, depth});
-            f = &frames_.back();
+            auto back = static_cast<std::uint32_t>(ip - steps);
+            // the function is counted once; copied first, as callee may be in a frame that the
+            // frames move when they grow
+            value func = *callee;
+            f = &frames_.emplace_back();
+            f->code = next;
+            f->func = std::move(func);
+            f->own = s->name;
+            f->back = back;
+            f->base = base;
         }
         // room for the frame, which may move the values
         values_.setTop(top);
@@ -305,7 +390,7 @@ class slotRunner {
         while (top < slots + next->slots)
             pushOn(top, value());
         steps = next->steps.data();
-        pc = 0;
+        ip = steps;
         nextStep();
     }
     at_store:
@@ -317,6 +402,7 @@ class slotRunner {
         }
         nextStep();
     at_storeElement : {
+        keepTop();
         std::size_t k = 0;
         if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
         if (takesNumberInPlace(slots[s->slot], top[-1])) {
@@ -338,14 +424,17 @@ class slotRunner {
         nextStep();
     }
     at_thing:
+        keepTop();
         if (!readNamed(*f, slots, top[-1])) return settled(stop::giveUp);
         nextStep();
     at_makeNamed : {
+        keepTop();
         stop why = bindNamed(*f, slots, top);
         if (why != stop::done) return settled(why);
         nextStep();
     }
     at_exportName : {
+        keepTop();
         stop why = exportNamed(*f, slots, top[-1]);
         if (why != stop::done) return settled(why);
         nextStep();
@@ -357,11 +446,11 @@ class slotRunner {
         const value &c = top[-1];
         bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
         popOff(top);
-        if (!chosen) pc = s->target;
+        if (!chosen) ip = steps + s->target;
         nextStep();
     }
     at_jump:
-        pc = s->target;
+        ip = steps + s->target;
         nextStep();
     at_ret : {
         {
@@ -380,7 +469,8 @@ class slotRunner {
             f = &frames_.back();
             slots = values_.data() + f->base;
             steps = f->code->steps.data();
-            pc = back;
+            ip = steps + back;
+            depth_ -= callDepth(ip[-1]);
             pushOn(top, std::move(v));
         }
         nextStep();
@@ -522,6 +612,10 @@ class slotRunner {
         run_ = ++wholeCalls;
     }
 
+    // The nested runs the passes would count for a call step: the call's own and those of the
+    // ifs around it.
+    static std::size_t callDepth(const slotStep &call) { return 1 + call.extraDepth; }
+
     void dropTo(std::size_t n) {
         while (values_.size() > n)
             values_.pop_back();
@@ -548,7 +642,9 @@ class slotRunner {
     // the generator of random numbers as it was before the first draw
     std::optional<std::mt19937_64> generatorBefore_;
     std::uint64_t run_; // the lookups kept on steps hold in this run
-    envs noChain_;      // what the pure operations are given, which read none
+    // the nested runs the passes would have counted up to the innermost call, at most
+    std::size_t depth_ = 1;
+    envs noChain_; // what the pure operations are given, which read none
 };
 
 } // namespace
@@ -568,7 +664,7 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
         m.slotValues.push_back(arg);
     while (m.slotValues.size() < code->slots)
         m.slotValues.emplace_back();
-    m.slotFrames.push_back({code, func, name, 0, 0, 1});
+    m.slotFrames.push_back({code, func, name, 0, 0});
     std::uint64_t writesBefore = outputWrites();
     bool failedBefore = outputFailed();
     stop why = stop::giveUp;
