@@ -262,8 +262,8 @@ value buildList(std::vector<value> elements) {
 namespace {
 
 // Takes over a list payload that only val holds, so it can be changed and handed on; null when
-// something else holds it.
-listPayload *owned(const value &val) {
+// something else holds it. Inlined, as every growth and slice in place asks it.
+[[gnu::always_inline]] inline listPayload *owned(const value &val) {
     const listPayload *list = val.listPart();
     if (!list || list->refs != 1) return nullptr;
     auto *mine = const_cast<listPayload *>(list);
@@ -349,23 +349,11 @@ value detail::elementValueOfPayload(const value &element) {
     }
 }
 
-namespace {
-
-// The words false and true, their traits worked out at once, as every list they go into asks
-// whether they nest. Out of line, so that wordOfBool, asked for every boolean put in a list,
-// stays small.
-[[gnu::noinline]] std::array<value, 2> boolWords() {
+std::array<value, 2> detail::boolWords() {
     std::array<value, 2> words{wordValue("\"false"), wordValue("\"true")};
     for (const value &word : words)
         (void)traitsOf(*word.textPart());
     return words;
-}
-
-} // namespace
-
-const value &detail::wordOfBool(bool b) {
-    static const std::array<value, 2> words = boolWords();
-    return words[b];
 }
 
 value detail::elementOfPayload(const value &val) {
@@ -412,8 +400,16 @@ value listOfElements(std::vector<value> elements) {
 }
 
 value sliceOf(value list, std::size_t from, std::size_t to) {
-    const listPayload *p = list.listPart();
     if (from == to) return emptyListValue();
+    // a list that nothing else holds becomes the slice, as in a first/butfirst recursion; its run
+    // stays as it is, whoever else holds it
+    listPayload *mine = list.tp() == valueType::typeList ? owned(list) : nullptr;
+    if (mine) {
+        mine->to = mine->from + static_cast<std::uint32_t>(to);
+        mine->from += static_cast<std::uint32_t>(from);
+        return listResult(std::move(list));
+    }
+    const listPayload *p = list.listPart();
     elementRun *run = p->run.get();
     std::size_t start = p->from;
     bool textual = p->textual;

@@ -483,7 +483,14 @@ namespace detail {
 [[nodiscard]] std::string elementText(const value &element);
 namespace detail {
 [[nodiscard]] value elementValueOfPayload(const value &element);
-[[nodiscard]] const value &wordOfBool(bool b);
+// The words false and true, their traits worked out, as every list they go into asks whether
+// they nest.
+[[nodiscard]] std::array<value, 2> boolWords();
+// The word of a boolean, as lists hold it; inlined, as a sieve puts one in a list at every step.
+[[nodiscard, gnu::always_inline]] inline const value &wordOfBool(bool b) {
+    static const std::array<value, 2> words = boolWords();
+    return words[b];
+}
 [[nodiscard]] value elementOfPayload(const value &val);
 [[nodiscard]] bool payloadNestsAsElement(const value &element);
 } // namespace detail
