@@ -486,7 +486,7 @@ namespace detail {
 // The words false and true, their traits worked out, as every list they go into asks whether
 // they nest.
 [[nodiscard]] std::array<value, 2> boolWords();
-// The word of a boolean, as lists hold it; inlined, as a sieve puts one in a list at every step.
+// The word of a boolean, as lists hold it; inlined, as a list of flags takes one at every mark.
 [[nodiscard, gnu::always_inline]] inline const value &wordOfBool(bool b) {
     static const std::array<value, 2> words = boolWords();
     return words[b];
