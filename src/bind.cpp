@@ -611,7 +611,7 @@ bool takesNumberInPlace(const value &list, const value &val) {
 void putNumberInSlot(const value &list, std::size_t k, const value &val) {
     const listPayload *p = list.listPart();
     // a number is its own slot, the commonest case; a boolean is held as its word
-    p->run->slots[p->from + k] = val.tp() == valueType::typeNumber ? val : elementOf(val);
+    p->run->slots[p->from + k] = elementOf(val);
 }
 
 const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain) {

@@ -59,7 +59,7 @@ value listThroughText(std::span<const value> slots) {
 // A list with one more element, the element text of val, at one end.
 value grownBy(value list, const value &val, listEnd side) {
     value slot = elementOf(val);
-    if (nestsAsElement(slot)) return extended(std::move(list), {&slot, 1}, side);
+    if (nestsAsElement(slot)) return extended(std::move(list), {&slot, 1}, true, side);
     auto elements = toElements(list);
     std::vector<value> slots(elements.begin(), elements.end());
     slots.insert(side == listEnd::front ? slots.begin() : slots.end(), std::move(slot));

@@ -2,6 +2,7 @@
 #include "type.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <new>
 
@@ -241,13 +242,6 @@ const functionParts *shapeOf(const listPayload &list) {
     return list.func();
 }
 
-// A list as an operation gives it: unconverted when it has function shape.
-value listResult(value list) {
-    const listPayload *p = list.listPart();
-    if (shapeOf(*p)) return value::ofPayload(valueType::typeUnknown, p);
-    return list;
-}
-
 // A list of slots, in a run of their own.
 value buildList(std::vector<value> elements) {
     auto *list = new listPayload;
@@ -268,8 +262,8 @@ value buildList(std::vector<value> elements) {
 namespace {
 
 // Takes over a list payload that only val holds, so it can be changed and handed on; null when
-// something else holds it.
-listPayload *owned(const value &val) {
+// something else holds it. Inlined, as every growth and slice in place asks it.
+[[gnu::always_inline]] inline listPayload *owned(const value &val) {
     const listPayload *list = val.listPart();
     if (!list || list->refs != 1) return nullptr;
     auto *mine = const_cast<listPayload *>(list);
@@ -280,14 +274,16 @@ listPayload *owned(const value &val) {
     return mine;
 }
 
-// A list for the slots [from, to) of run: val's own payload when nothing else holds it.
-value listOver(value val, ref<elementRun> run, std::size_t from, std::size_t to, bool textual) {
+// A list for the slots [from, to) of run: val's own payload when nothing else holds it, which
+// keeps its hold on the run when it is the same. The caller holds run; a payload of val that
+// something else holds stays, and with it its run.
+value listOver(value val, elementRun *run, std::size_t from, std::size_t to, bool textual) {
     listPayload *list = owned(val);
     if (!list) {
         list = new listPayload;
         val = value::ofPayload(valueType::typeList, list);
     }
-    list->run = std::move(run);
+    if (list->run.get() != run) list->run = ref<elementRun>(run);
     list->from = from;
     list->to = to;
     list->textual = textual;
@@ -333,7 +329,7 @@ std::string elementText(const value &element) {
     return out;
 }
 
-value elementValue(const value &element) {
+value detail::elementValueOfPayload(const value &element) {
     switch (element.tp()) {
     case valueType::typeList: {
         const listPayload *nested = element.listPart();
@@ -353,21 +349,18 @@ value elementValue(const value &element) {
     }
 }
 
-value elementOf(const value &val) {
-    switch (val.tp()) {
-    case valueType::typeNumber:
-        return val;
-    case valueType::typeBool: {
-        static const value yes = wordValue("\"true"), no = wordValue("\"false");
-        return val.b() ? yes : no;
-    }
-    case valueType::typeWord: {
+std::array<value, 2> detail::boolWords() {
+    std::array<value, 2> words{wordValue("\"false"), wordValue("\"true")};
+    for (const value &word : words)
+        (void)traitsOf(*word.textPart());
+    return words;
+}
+
+value detail::elementOfPayload(const value &val) {
+    if (val.tp() == valueType::typeWord) {
         std::string_view chars = wordChars(val);
         if (convertsToItsWord(chars)) return val;
         return tokenSlot(chars);
-    }
-    default:
-        break;
     }
     const listPayload *list = val.listPart();
     // an element is only its text: a function's captured environment stays out of it
@@ -383,12 +376,16 @@ value elementOf(const value &val) {
     return value::ofPayload(valueType::typeList, list);
 }
 
-bool nestsAsElement(const value &element) {
+bool detail::payloadNestsAsElement(const value &element) {
     switch (element.tp()) {
     case valueType::typeList:
         return !element.listPart()->textual;
-    case valueType::typeWord:
+    case valueType::typeWord: {
+        // a word put into many lists has its traits worked out once
+        const textPayload *text = element.textPart();
+        if (text->traits) return !(text->traits & textTrait::space);
         return wordChars(element).find(' ') == std::string_view::npos;
+    }
     case valueType::typeUnknown: {
         std::string_view text = element.word();
         return text.find(' ') == std::string_view::npos && text != "[" && text != "]";
@@ -403,12 +400,20 @@ value listOfElements(std::vector<value> elements) {
 }
 
 value sliceOf(value list, std::size_t from, std::size_t to) {
-    const listPayload *p = list.listPart();
     if (from == to) return emptyListValue();
-    ref<elementRun> run = p->run;
+    // a list that nothing else holds becomes the slice, as in a first/butfirst recursion; its run
+    // stays as it is, whoever else holds it
+    listPayload *mine = list.tp() == valueType::typeList ? owned(list) : nullptr;
+    if (mine) {
+        mine->to = mine->from + static_cast<std::uint32_t>(to);
+        mine->from += static_cast<std::uint32_t>(from);
+        return listResult(std::move(list));
+    }
+    const listPayload *p = list.listPart();
+    elementRun *run = p->run.get();
     std::size_t start = p->from;
     bool textual = p->textual;
-    return listOver(std::move(list), std::move(run), start + from, start + to, textual);
+    return listOver(std::move(list), run, start + from, start + to, textual);
 }
 
 namespace {
@@ -427,12 +432,28 @@ bool mayHold(const listPayload &list, std::size_t depthNeeded) {
 
 } // namespace
 
-value extended(value list, std::span<const value> elements, listEnd side) {
+namespace {
+
+// The payload of a list value that nothing else holds, over a run that nothing else holds,
+// with n free slots beyond its end on that side, taken over as owned does; else null. The
+// commonest growth, a list built one element at a time, writes there without a new payload.
+listPayload *ownedWithRoom(const value &list, std::size_t n, listEnd side) {
+    const listPayload *p = list.listPart();
+    if (list.tp() != valueType::typeList || p->refs != 1 || !p->run || p->run->refs != 1)
+        return nullptr;
+    const elementRun &run = *p->run;
+    bool room = side == listEnd::back ? p->to == run.hi && run.capacity - run.hi >= n
+                                      : p->from == run.lo && run.lo >= n;
+    return room ? owned(list) : nullptr;
+}
+
+// extended where ownedWithRoom refuses: in the free slots of a run that others hold, or in a
+// run of its own. Out of line, so that the commonest growth stays small.
+[[gnu::noinline]] value extendedElsewhere(value list, std::span<const value> elements,
+                                          bool elementsNest, listEnd side) {
     const listPayload *p = list.listPart();
     std::size_t n = elements.size(), length = p->to - p->from;
-    bool textual = p->textual;
-    for (const value &e : elements)
-        textual = textual || !nestsAsElement(e);
+    bool textual = p->textual || !elementsNest;
     std::size_t depth = depthToHold(elements);
     elementRun *run = p->run && mayHold(*p, depth) ? p->run.get() : nullptr;
     if (side == listEnd::back && run && p->to == run->hi && run->capacity - run->hi >= n) {
@@ -440,14 +461,14 @@ value extended(value list, std::span<const value> elements, listEnd side) {
         run->hi += n;
         run->depth = std::max(run->depth, depth);
         std::size_t from = p->from, to = p->to + n;
-        return listOver(std::move(list), p->run, from, to, textual);
+        return listOver(std::move(list), run, from, to, textual);
     }
     if (side == listEnd::front && run && p->from == run->lo && run->lo >= n) {
         std::uninitialized_copy(elements.begin(), elements.end(), run->slots + run->lo - n);
         run->lo -= n;
         run->depth = std::max(run->depth, depth);
         std::size_t from = p->from - n, to = p->to;
-        return listOver(std::move(list), p->run, from, to, textual);
+        return listOver(std::move(list), run, from, to, textual);
     }
     // a run of its own, twice the size, most of the room at the end that grows
     std::size_t total = length + n;
@@ -459,12 +480,40 @@ value extended(value list, std::span<const value> elements, listEnd side) {
     auto own = toElements(list);
     value *at = fresh->slots + start;
     if (side == listEnd::front) at = std::uninitialized_copy(elements.begin(), elements.end(), at);
-    at = std::uninitialized_copy(own.begin(), own.end(), at);
+    // the slots of a run that nothing but this list sees move, as the run goes with the list's
+    // old hold on it
+    if (p->refs == 1 && p->run && p->run->refs == 1)
+        at = std::uninitialized_move(const_cast<value *>(own.data()),
+                                     const_cast<value *>(own.data() + own.size()), at);
+    else
+        at = std::uninitialized_copy(own.begin(), own.end(), at);
     if (side == listEnd::back) std::uninitialized_copy(elements.begin(), elements.end(), at);
     fresh->hi = start + total;
     // the list's own slots are some of its run's, so the run's depth is deep enough for them
     fresh->depth = std::max(depth, p->run ? p->run->depth : 0);
-    return listOver(std::move(list), std::move(held), start, start + total, textual);
+    return listOver(std::move(list), fresh, start, start + total, textual);
+}
+
+} // namespace
+
+value extended(value list, std::span<const value> elements, bool elementsNest, listEnd side) {
+    std::size_t n = elements.size();
+    listPayload *mine = ownedWithRoom(list, n, side);
+    if (!mine) return extendedElsewhere(std::move(list), elements, elementsNest, side);
+    elementRun &run = *mine->run;
+    if (side == listEnd::back) {
+        std::uninitialized_copy(elements.begin(), elements.end(), run.slots + run.hi);
+        run.hi += n;
+        mine->to += n;
+    } else {
+        std::uninitialized_copy(elements.begin(), elements.end(), run.slots + run.lo - n);
+        run.lo -= n;
+        mine->from -= n;
+    }
+    // held by nothing else, the run may grow deeper
+    run.depth = std::max(run.depth, depthToHold(elements));
+    mine->textual = mine->textual || !elementsNest;
+    return listResult(std::move(list));
 }
 
 value concatenated(value front, value back) {
@@ -475,8 +524,13 @@ value concatenated(value front, value back) {
     const listPayload *f = front.listPart(), *b = back.listPart();
     bool frontGrows = f->to == f->run->hi && f->run->capacity - f->run->hi >= backElements.size();
     bool backGrows = b->from == b->run->lo && b->run->lo >= frontElements.size();
-    if (backGrows && !frontGrows) return extended(std::move(back), frontElements, listEnd::front);
-    return extended(std::move(front), backElements, listEnd::back);
+    // a list that is not textual holds only elements that nest
+    auto nest = [](const listPayload *list, std::span<const value> elements) {
+        return !list->textual || std::all_of(elements.begin(), elements.end(), nestsAsElement);
+    };
+    if (backGrows && !frontGrows)
+        return extended(std::move(back), frontElements, nest(f, frontElements), listEnd::front);
+    return extended(std::move(front), backElements, nest(b, backElements), listEnd::back);
 }
 
 value withElement(value list, std::size_t k, value element) {
@@ -500,7 +554,7 @@ value withElement(value list, std::size_t k, value element) {
     // the other slots are some of the old run's, so its depth is deep enough for them
     copy->depth = std::max(p->run->depth, depthToHold(element));
     copy->slots[k] = std::move(element);
-    return listOver(std::move(list), std::move(held), 0, own.size(), textual);
+    return listOver(std::move(list), copy, 0, own.size(), textual);
 }
 
 const tokensRef &toTokens(const value &list) {

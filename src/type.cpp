@@ -529,6 +529,7 @@ std::uint8_t detail::workOutTraits(const textPayload &text) {
     if (parseNumber(tested)) traits |= textTrait::number;
     if (auto b = boolOfText(tested)) traits |= *b ? textTrait::isTrue : textTrait::isFalse;
     if (tested.find('\\') != std::string_view::npos) traits |= textTrait::backslash;
+    if (tested.find(' ') != std::string_view::npos) traits |= textTrait::space;
     text.traits = traits;
     return traits;
 }

@@ -106,7 +106,8 @@ struct namePath;
 // The bits are worked out together the first time one is asked for, as words are tested and
 // compared again and again; no bit set means not yet.
 namespace textTrait {
-inline constexpr std::uint8_t known = 1, number = 2, isTrue = 4, isFalse = 8, backslash = 16;
+inline constexpr std::uint8_t known = 1, number = 2, isTrue = 4, isFalse = 8, backslash = 16,
+                              space = 32;
 } // namespace textTrait
 
 // A text; or a word whose characters are the bytes [from, to) of a run, its text built from them
@@ -480,22 +481,49 @@ namespace detail {
 }
 // The element text of a slot.
 [[nodiscard]] std::string elementText(const value &element);
+namespace detail {
+[[nodiscard]] value elementValueOfPayload(const value &element);
+// The words false and true, their traits worked out, as every list they go into asks whether
+// they nest.
+[[nodiscard]] std::array<value, 2> boolWords();
+// The word of a boolean, as lists hold it; inlined, as a list of flags takes one at every mark.
+[[nodiscard, gnu::always_inline]] inline const value &wordOfBool(bool b) {
+    static const std::array<value, 2> words = boolWords();
+    return words[b];
+}
+[[nodiscard]] value elementOfPayload(const value &val);
+[[nodiscard]] bool payloadNestsAsElement(const value &element);
+} // namespace detail
 // A slot handed back on its own (first, last, an index path): the value its text converts to,
-// or the text itself, unconverted, where the conversion depends on where it happens.
-[[nodiscard]] value elementValue(const value &element);
-// The slot that stands for a typed value as one element of a list.
-[[nodiscard]] value elementOf(const value &val);
+// or the text itself, unconverted, where the conversion depends on where it happens. A number
+// or a word, the commonest slots, is that value already.
+[[nodiscard, gnu::always_inline]] inline value elementValue(const value &element) {
+    if (element.tp() == valueType::typeNumber || element.tp() == valueType::typeWord)
+        return element;
+    return detail::elementValueOfPayload(element);
+}
+// The slot that stands for a typed value as one element of a list: a number is its own slot, a
+// boolean is held as its word.
+[[nodiscard, gnu::always_inline]] inline value elementOf(const value &val) {
+    if (val.tp() == valueType::typeNumber) return val;
+    if (val.tp() == valueType::typeBool) return detail::wordOfBool(val.b());
+    return detail::elementOfPayload(val);
+}
 // Whether a slot keeps its place when its list nests in another one; a list built of slots that
-// do not nests only through its text.
-[[nodiscard]] bool nestsAsElement(const value &element);
+// do not nests only through its text. A number always does.
+[[nodiscard, gnu::always_inline]] inline bool nestsAsElement(const value &element) {
+    return element.tp() == valueType::typeNumber || detail::payloadNestsAsElement(element);
+}
 // Lists built of slots: a list value, or unconverted when it has function shape, so that it
 // captures the environment it is converted in.
 [[nodiscard]] value listOfElements(std::vector<value> elements);
 // Elements from up to, not including, to.
 [[nodiscard]] value sliceOf(value list, std::size_t from, std::size_t to);
-// The list with elements added at one end. The slots beyond that end of its run are used when
-// no other list has claimed them, so building a list one element at a time copies nothing.
-[[nodiscard]] value extended(value list, std::span<const value> elements, listEnd side);
+// The list with elements added at one end, elementsNest telling whether each of them nests
+// (nestsAsElement), as the caller knows. The slots beyond that end of its run are used when no
+// other list has claimed them, so building a list one element at a time copies nothing.
+[[nodiscard]] value extended(value list, std::span<const value> elements, bool elementsNest,
+                             listEnd side);
 // The elements of both lists, front first.
 [[nodiscard]] value concatenated(value front, value back);
 // The list with element k replaced, changed in place when nothing else holds the list or its run.

@@ -31,9 +31,14 @@ namespace quill {
 [[nodiscard]] value slotOfText(std::string_view element);
 // A list of slots, in a run of their own.
 [[nodiscard]] value buildList(std::vector<value> elements);
-// A list as an operation gives it: unconverted when it has function shape.
-[[nodiscard]] value listResult(value list);
 // The parameters and body of a list of function shape, worked out once; null when it has none.
 [[nodiscard]] const functionParts *shapeOf(const listPayload &list);
+// A list as an operation gives it: unconverted when it has function shape, which only a list of
+// two elements can have.
+[[nodiscard]] inline value listResult(value list) {
+    const listPayload *p = list.listPart();
+    if (p->to - p->from == 2 && shapeOf(*p)) return value::ofPayload(valueType::typeUnknown, p);
+    return list;
+}
 
 } // namespace quill
