@@ -36,6 +36,11 @@ struct opProperties {
     bool changesBindings = false;
     // binds the name its first argument gives (make)
     bool assigns = false;
+    // gives the binding of the name its argument gives (thing)
+    bool readsNamedBinding = false;
+    // binds the name its argument gives in the global environment to its binding in the current
+    // one (export)
+    bool exportsBinding = false;
     // its result always has its type, so as a statement it gives a value of its own
     bool givesTypedValue = false;
     // reads and changes no binding, and gives a number, a boolean or a word, never a list that a
@@ -63,7 +68,7 @@ struct opInfo {
 
 inline constexpr std::array<opInfo, 42> reserved{{
     {"make", 2, opMake, {.changesBindings = true, .assigns = true, .givesTypedValue = true}},
-    {"thing", 1, opThing},
+    {"thing", 1, opThing, {.readsNamedBinding = true}},
     {"print", 1, opPrint, {.givesTypedValue = true, .writesOutput = true}},
     {"read", 0, opRead, {.readsSource = true}},
     {"add", 2, opAdd, {.seesNoBindings = true, .pure = true}, numberOp::add},
@@ -87,7 +92,7 @@ inline constexpr std::array<opInfo, 42> reserved{{
     {"isbool", 1, opIsBool, {.seesNoBindings = true, .pure = true}},
     {"isempty", 1, opIsEmpty, {.seesNoBindings = true, .pure = true}},
     {"return", 1, nullptr},
-    {"export", 1, opExport, {.changesBindings = true}},
+    {"export", 1, opExport, {.changesBindings = true, .exportsBinding = true}},
     {"readlist", 0, opReadList, {.readsSource = true}},
     {"word", 2, opWord, {.seesNoBindings = true, .pure = true}},
     {"sentence", 2, opSentence, {.pure = true}},

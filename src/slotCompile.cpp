@@ -103,8 +103,7 @@ class bodyReader {
     // The names the body makes by a quoted plain name after make get slots after the parameters.
     void collectMadeNames() {
         for (std::size_t k = 0; k + 1 < tokens_.size(); ++k) {
-            if (cells_[k].row < 0 ||
-                reserved[static_cast<std::size_t>(cells_[k].row)].name != "make")
+            if (cells_[k].row < 0 || !reserved[static_cast<std::size_t>(cells_[k].row)].is.assigns)
                 continue;
             const cell &target = cells_[k + 1];
             if (target.kind != cellKind::item || target.item.tp() != valueType::typeWord) continue;
@@ -143,13 +142,14 @@ class bodyReader {
     bool statement(std::size_t close, node &out) {
         const cell &c = cells_[pos_];
         if (c.row >= 0) {
-            std::string_view name = reserved[static_cast<std::size_t>(c.row)].name;
-            if (name == "return") {
+            const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
+            // return is the one operation the loop does itself, with no handler
+            if (!op.fn) {
                 ++pos_;
                 out.is = node::kind::ret;
                 return argument(close, out);
             }
-            if (name == "make") return make(close, out);
+            if (op.is.assigns) return make(close, out);
         }
         // a plain word of its own is left over, which the passes warn of
         if (c.row == plainName && !functionAt(c.name)) return false;
@@ -249,8 +249,8 @@ class bodyReader {
         const cell &c = cells_[pos_++];
         const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
         if (op.is.choosesList) return choose(close, out);
-        if (op.name == "thing" || op.name == "export") {
-            out.is = op.name == "thing" ? node::kind::thing : node::kind::exportName;
+        if (op.is.readsNamedBinding || op.is.exportsBinding) {
+            out.is = op.is.readsNamedBinding ? node::kind::thing : node::kind::exportName;
             return argument(close, out);
         }
         if (!op.is.pure && !op.is.writesOutput && !op.is.drawsRandom) return false;

@@ -2,8 +2,6 @@
 // its result; or, when it meets what only the passes can do exactly, the call given back as if it
 // had not begun.
 #include <new>
-#include <optional>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -11,8 +9,8 @@
 #include "error.h"
 #include "interp.h"
 #include "interrupt.h"
-#include "output.h"
 #include "slotCode.h"
+#include "slotEffects.h"
 
 namespace quill {
 
@@ -125,8 +123,8 @@ enum class stop : std::uint8_t { done, giveUp, refuse };
 class slotRunner {
   public:
     slotRunner(machine &m, environ *global)
-        : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global), run_(++wholeCalls) {
-    }
+        : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global),
+          effects_(global, m.random), run_(++wholeCalls) {}
 
     // The steps from the first of the innermost frame's code on.
     stop run(value &result) { return steps(result); }
@@ -139,15 +137,7 @@ class slotRunner {
             frames_.back().code->parts->slotsRefused = true;
         frames_.clear();
         dropTo(0);
-        computed_.clear();
-        for (auto undo = exported_.rbegin(); undo != exported_.rend(); ++undo) {
-            if (undo->before)
-                global_->set(undo->name, std::move(*undo->before));
-            else
-                (void)global_->take(undo->name);
-        }
-        exported_.clear();
-        if (generatorBefore_) m_.random = *generatorBefore_;
+        effects_.undo();
     }
 
   private:
@@ -240,7 +230,7 @@ class slotRunner {
         nextStep();
     at_capture:
         keepTop();
-        pushOn(top, toValue(s->val, bindingsOf(*f, slots)));
+        pushOn(top, toValue(s->val, effects_.bindingsOf(*f, innermost(), slots)));
         // a function made now may take the place of one let go, and so may its
         // environment: no lookup kept on a step holds past it
         run_ = ++wholeCalls;
@@ -305,7 +295,7 @@ class slotRunner {
         // each value made here is let go before the next step, to which no destructor follows
         {
             keepTop();
-            if (s->draws && !generatorBefore_) generatorBefore_ = m_.random;
+            if (s->draws) effects_.beforeDraw();
             std::span<value> args(top - s->argc, s->argc);
             bool returned = false;
             value v = reserved[static_cast<std::size_t>(s->row)].fn(
@@ -344,8 +334,8 @@ class slotRunner {
         // the frame holds the function, as the slots or the frames may move
         if (s->what == does::tailCall) {
             // the call's environment is a new one
-            if (!computed_.empty()) [[unlikely]]
-                dropComputedFrom(frames_.size() - 1);
+            if (effects_.anyComputed()) [[unlikely]]
+                effects_.endCallsFrom(innermost());
             if (callee != &f->func) f->func = *callee;
             f->own = s->name;
             if (next == f->code && args == slots + next->slots) {
@@ -459,8 +449,8 @@ class slotRunner {
                 popOff(top);
             std::uint32_t back = f->back;
             frames_.pop_back();
-            if (!computed_.empty()) [[unlikely]]
-                dropComputedFrom(frames_.size());
+            if (effects_.anyComputed()) [[unlikely]]
+                effects_.endCallsFrom(innermost() + 1);
             if (frames_.empty()) {
                 values_.setTop(top);
                 result = std::move(v);
@@ -484,7 +474,7 @@ class slotRunner {
     [[gnu::noinline]] bool readNamed(const slotFrame &f, value *slots, value &named) const {
         const nameEntry *name = plainNameIn(named);
         if (!name) return false;
-        const value *found = ownBinding(f, slots, name);
+        const value *found = effects_.ownBinding(f, innermost(), slots, name);
         if (!found) found = bindingBeyond(f, name, global_);
         if (!found) return false;
         named = *found;
@@ -498,12 +488,12 @@ class slotRunner {
         if (!name) return stop::giveUp;
         // a name bound to a function may make a plain name that waits callable
         if (isFunction(top[-1])) return stop::refuse;
-        if (value *slot = slotNamed(f, slots, name)) {
-            *slot = top[-1];
+        if (std::size_t k = slotOfName(*f.code, name); k < f.code->slots) {
+            slots[k] = top[-1];
         } else {
             // the function's own name, bound in its call, would stand for something else
             if (name == f.own) return stop::giveUp;
-            bindComputed(name, top[-1]);
+            effects_.bindComputed(innermost(), name, top[-1]);
         }
         top[-2] = std::move(top[-1]);
         popOff(top);
@@ -514,36 +504,26 @@ class slotRunner {
     // is bound in the global environment too.
     [[gnu::noinline]] stop exportNamed(const slotFrame &f, value *slots, value &named) {
         const nameEntry *name = plainNameIn(named);
-        const value *found = name ? ownBinding(f, slots, name) : nullptr;
+        const value *found = name ? effects_.ownBinding(f, innermost(), slots, name) : nullptr;
         if (name && !found && name == f.own) found = &f.func;
         if (!found) return stop::giveUp;
         // a name bound to a function may make a plain name that waits callable
         if (isFunction(*found)) return stop::refuse;
         named = *found;
         // inside a loaded file there is no global environment to write into
-        if (global_) exportToGlobal(name, named);
+        if (global_) {
+            effects_.exportBinding(name, named);
+            // a lookup kept on a step may have found the binding this replaces
+            run_ = ++wholeCalls;
+        }
         return stop::done;
-    }
-
-    // The bindings a call's environment would hold where the body stands, in one made of them:
-    // its own name first, then the parameters and the names made so far, then those it computed.
-    // A list of function shape converted there captures it; a name with index path reads it.
-    envRef bindingsOf(const slotFrame &f, const value *slots) const {
-        envRef env = newEnvironment(toCallSlots(f.func));
-        env->setFirst(f.own, f.func);
-        const slotCode &code = *f.code;
-        for (std::size_t k = 0; k < code.slots; ++k)
-            if (!unset(slots[k])) env->set(code.names[k], slots[k]);
-        for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
-            env->set(computed_[k].name, computed_[k].val);
-        return env;
     }
 
     // A colon token of a name with index path other than one term on a slot's list: read as a
     // lookup reads it in the call's chain, which is made for it.
     [[gnu::noinline]] bool pushPath(const slotFrame &f, const value *slots, const value &path,
                                     value *&top) const {
-        envs chain{bindingsOf(f, slots), toCaptured(f.func), envRef(global_)};
+        envs chain{effects_.bindingsOf(f, innermost(), slots), toCaptured(f.func), envRef(global_)};
         lookup found = getValue(path, chain);
         if (!found.error.empty() || !settle(found.val, false)) return false;
         pushOn(top, std::move(found.val));
@@ -552,64 +532,14 @@ class slotRunner {
 
     // A name beyond the body's own slots, where a computed name of the frame's comes first.
     [[gnu::always_inline]] const value *beyond(const slotFrame &f, const slotStep &s) {
-        if (!computed_.empty()) [[unlikely]]
-            if (const value *found = computedBinding(s.name)) return found;
+        if (effects_.anyComputed()) [[unlikely]]
+            if (const value *found = effects_.computedIn(innermost(), s.name)) return found;
         return bindingBeyond(f, s, global_, run_);
     }
 
-    // The slot of a name the body has one for.
-    static value *slotNamed(const slotFrame &f, value *slots, const nameEntry *name) {
-        const slotCode &code = *f.code;
-        for (std::size_t k = 0; k < code.slots; ++k)
-            if (code.names[k] == name) return &slots[k];
-        return nullptr;
-    }
-
-    // The binding the frame's call holds for name, but its own name's: a slot bound by now, or a
-    // computed name's.
-    const value *ownBinding(const slotFrame &f, value *slots, const nameEntry *name) const {
-        if (const value *slot = slotNamed(f, slots, name); slot && !unset(*slot)) return slot;
-        return computedBinding(name);
-    }
-
-    // The computed names bound in the innermost frame come last, from this position on.
-    [[nodiscard]] std::size_t computedOfFrame() const {
-        auto frame = static_cast<std::uint32_t>(frames_.size() - 1);
-        std::size_t k = computed_.size();
-        while (k > 0 && computed_[k - 1].frame == frame)
-            --k;
-        return k;
-    }
-
-    [[gnu::noinline]] const value *computedBinding(const nameEntry *name) const {
-        for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
-            if (computed_[k].name == name) return &computed_[k].val;
-        return nullptr;
-    }
-
-    void bindComputed(const nameEntry *name, const value &val) {
-        for (std::size_t k = computedOfFrame(); k < computed_.size(); ++k)
-            if (computed_[k].name == name) {
-                computed_[k].val = val;
-                return;
-            }
-        computed_.push_back({static_cast<std::uint32_t>(frames_.size() - 1), name, val});
-    }
-
-    // The computed names of the frames from frame on go with them.
-    [[gnu::noinline]] void dropComputedFrom(std::size_t frame) {
-        while (!computed_.empty() && computed_.back().frame >= frame)
-            computed_.pop_back();
-    }
-
-    // Binds name in the global environment, noting what it held, so that giving the call up can
-    // put it back.
-    void exportToGlobal(const nameEntry *name, const value &val) {
-        const value *before = global_->find(name);
-        exported_.push_back({name, before ? std::optional<value>(*before) : std::nullopt});
-        global_->set(name, val);
-        // a lookup kept on a step may have found the binding this replaces
-        run_ = ++wholeCalls;
+    // The position of the innermost frame, whose call the computed names it binds belong to.
+    [[nodiscard]] std::uint32_t innermost() const {
+        return static_cast<std::uint32_t>(frames_.size() - 1);
     }
 
     // The nested runs the passes would count for a call step: the call's own and those of the
@@ -625,22 +555,7 @@ class slotRunner {
     itemStack &values_;
     std::vector<slotFrame> &frames_;
     environ *global_;
-    // names bound by make through a name computed as it ran, which the body has no slot for, by
-    // the position of their frame
-    struct computedName {
-        std::uint32_t frame = 0;
-        const nameEntry *name = nullptr;
-        value val;
-    };
-    std::vector<computedName> computed_;
-    // what the global environment held for each name exported, in order
-    struct exported {
-        const nameEntry *name = nullptr;
-        std::optional<value> before;
-    };
-    std::vector<exported> exported_;
-    // the generator of random numbers as it was before the first draw
-    std::optional<std::mt19937_64> generatorBefore_;
+    wholeCallEffects effects_;
     std::uint64_t run_; // the lookups kept on steps hold in this run
     // the nested runs the passes would have counted up to the innermost call, at most
     std::size_t depth_ = 1;
@@ -665,8 +580,6 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
     while (m.slotValues.size() < code->slots)
         m.slotValues.emplace_back();
     m.slotFrames.push_back({code, func, name, 0, 0});
-    std::uint64_t writesBefore = outputWrites();
-    bool failedBefore = outputFailed();
     stop why = stop::giveUp;
     try {
         why = runner.run(result);
@@ -678,8 +591,6 @@ bool callWhole(machine &m, const value &func, const nameEntry *name, std::span<c
     }
     if (why == stop::done) return true;
     runner.abandon(why);
-    // the passes make the call again and write the same: the failed write raises its error there
-    passOverWrites(outputWrites() - writesBefore, outputFailed() && !failedBefore);
     m.slotCodeOffPast = m.depth;
     return false;
 }
