@@ -91,6 +91,10 @@ struct slotStep {
     // call: the nested runs the passes would count for the ifs around it in its body, beyond the
     // call's own
     std::uint32_t extraDepth = 0;
+    // call: what its body does after it reads none of the frame's bindings and holds nothing but
+    // its result, so a call of the same body may run in the frame's own place, the frame waiting
+    // only as a count of such calls
+    bool leavesFrameUnread = false;
     // element, storeElement: the index term, digits or the slot of a name
     bool termIsSlot = false;
     std::int64_t term = 0;

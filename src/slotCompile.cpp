@@ -360,6 +360,9 @@ class stepWriter {
     void writeBody(const node &body) {
         emitList(body, listPlace{}, true);
         emit(slotStep::does::ret);
+        for (std::size_t k = 0; k < steps_.size(); ++k)
+            if (steps_[k].what == slotStep::does::call)
+                steps_[k].leavesFrameUnread = unreadAfter(k + 1);
     }
     [[nodiscard]] std::vector<slotStep> steps() && { return std::move(steps_); }
 
@@ -600,6 +603,34 @@ class stepWriter {
         op.rightSlot = n.args[1].slot;
         if (left == from::constant) op.val = n.args[0].val;
         if (right == from::constant) op.val = n.args[1].val;
+    }
+
+    // Whether the steps from k to the body's end read no slot and no binding, change nothing and
+    // jump nowhere: only constants and pure operations on what the stack holds, then the return.
+    [[nodiscard]] bool unreadAfter(std::size_t k) const {
+        using does = slotStep::does;
+        using from = slotStep::from;
+        for (; k < steps_.size(); ++k) {
+            const slotStep &s = steps_[k];
+            if (s.branches) return false;
+            switch (s.what) {
+            case does::ret:
+                return true;
+            case does::constant:
+            case does::pop:
+            case does::numberConstantStack:
+                continue;
+            case does::numberStackLeaf:
+                if (s.right != from::constant) return false;
+                continue;
+            case does::op:
+                if (!reserved[static_cast<std::size_t>(s.row)].is.pure) return false;
+                continue;
+            default:
+                return false;
+            }
+        }
+        return false;
     }
 
     // A capture copies every binding; thing and export read one by a name computed as they run,

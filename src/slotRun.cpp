@@ -137,6 +137,7 @@ class slotRunner {
             frames_.back().code->parts->slotsRefused = true;
         frames_.clear();
         dropTo(0);
+        waiting_.clear();
         effects_.undo();
     }
 
@@ -360,6 +361,16 @@ class slotRunner {
             std::size_t depth = depth_ + callDepth(*s);
             if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
             depth_ = depth;
+            if (s->leavesFrameUnread && callee == &f->func && args == slots + next->slots) {
+                // the frame waits as a count, and the call runs in its place: a new call, whose
+                // environment holds none of the names the frame computed
+                if (effects_.anyComputed()) [[unlikely]]
+                    effects_.endCallsFrom(innermost());
+                waitInPlace(static_cast<std::uint32_t>(ip - steps));
+                top = restartIn(slots, next->slots, args, s->argc);
+                ip = steps;
+                nextStep();
+            }
             auto base = static_cast<std::uint32_t>(args - values_.data());
             auto back = static_cast<std::uint32_t>(ip - steps);
             // the function is counted once; copied first, as callee may be in a frame that the
@@ -448,9 +459,22 @@ class slotRunner {
             while (top > slots)
                 popOff(top);
             std::uint32_t back = f->back;
+            if (back == waitsInPlace) [[unlikely]] {
+                // a call that ran in its frame's place returns to what its frame does after it
+                waitingCall &w = waiting_.back();
+                steps = w.code->steps.data();
+                ip = steps + w.resume;
+                depth_ -= callDepth(ip[-1]);
+                if (--w.count == 0) {
+                    f->back = w.back;
+                    waiting_.pop_back();
+                }
+                pushOn(top, std::move(v));
+                nextStep();
+            }
             frames_.pop_back();
             if (effects_.anyComputed()) [[unlikely]]
-                effects_.endCallsFrom(innermost() + 1);
+                effects_.endCallsFrom(static_cast<std::uint32_t>(frames_.size()));
             if (frames_.empty()) {
                 values_.setTop(top);
                 result = std::move(v);
@@ -537,6 +561,21 @@ class slotRunner {
         return bindingBeyond(f, s, global_, run_);
     }
 
+    // The innermost frame waits for a call of its own body, which runs in its place, to return to
+    // the step at resume of its code. Its return point says so until no call waits there.
+    void waitInPlace(std::uint32_t resume) {
+        slotFrame &f = frames_.back();
+        if (f.back == waitsInPlace) {
+            waitingCall &last = waiting_.back();
+            if (last.resume == resume && last.code == f.code) {
+                ++last.count;
+                return;
+            }
+        }
+        waiting_.push_back({f.back, resume, f.code, 1});
+        f.back = waitsInPlace;
+    }
+
     // The position of the innermost frame, whose call the computed names it binds belong to.
     [[nodiscard]] std::uint32_t innermost() const {
         return static_cast<std::uint32_t>(frames_.size() - 1);
@@ -556,6 +595,17 @@ class slotRunner {
     std::vector<slotFrame> &frames_;
     environ *global_;
     wholeCallEffects effects_;
+    // Calls waiting in their frame's place for calls of the same body, latest last: the frame's
+    // return point before, the step its code goes on at, and how many wait there one inside the
+    // other. Only the innermost frame can wait so, as a call from it starts a frame of its own.
+    static constexpr std::uint32_t waitsInPlace = UINT32_MAX;
+    struct waitingCall {
+        std::uint32_t back = 0;
+        std::uint32_t resume = 0;
+        const slotCode *code = nullptr;
+        std::uint64_t count = 0;
+    };
+    std::vector<waitingCall> waiting_;
     std::uint64_t run_; // the lookups kept on steps hold in this run
     // the nested runs the passes would have counted up to the innermost call, at most
     std::size_t depth_ = 1;
