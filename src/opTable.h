@@ -47,6 +47,8 @@ struct opProperties {
     // conversion would make capture the environment: a statement of such operations and calls
     // cannot see its bindings
     bool seesNoBindings = false;
+    // gives the opposite of the truth value of its one argument (not)
+    bool negates = false;
     // gives its result from its arguments alone and changes nothing, so that a body of such
     // operations runs as slot code
     bool pure = false;
@@ -84,7 +86,7 @@ inline constexpr std::array<opInfo, 42> reserved{{
     {"lt", 2, opLt, {.seesNoBindings = true, .pure = true}, numberOp::lt},
     {"and", 2, opAnd, {.seesNoBindings = true, .pure = true}},
     {"or", 2, opOr, {.seesNoBindings = true, .pure = true}},
-    {"not", 1, opNot, {.seesNoBindings = true, .pure = true}},
+    {"not", 1, opNot, {.seesNoBindings = true, .negates = true, .pure = true}},
     {"if", 3, opIf, {.startsNestedRun = true, .choosesList = true, .changesBindings = true}},
     {"isnumber", 1, opIsNumber, {.seesNoBindings = true, .pure = true}},
     {"isword", 1, opIsWord, {.seesNoBindings = true, .pure = true}},

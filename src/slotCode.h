@@ -83,6 +83,8 @@ struct slotStep {
     // op of a comparison that an if reads: it goes to target when false, as jumpUnless would,
     // instead of pushing its truth value
     bool branches = false;
+    // branches, jumpUnless: the truth value is read negated, as a not around it gives it
+    bool negated = false;
     std::uint8_t argc = 0;
     numberOp fast = numberOp::none;
     std::int16_t row = 0;

@@ -490,14 +490,21 @@ class stepWriter {
     }
 
     void emitChoose(const node &s, listPlace branches, bool keep) {
-        emitExpression(s.args[0], branches);
+        // a not around the condition is read by the jump, which takes the truth value the not
+        // would take and chooses the other list
+        const node *test = &s.args[0];
+        bool negated =
+            test->is == node::kind::op && reserved[static_cast<std::size_t>(test->row)].is.negates;
+        if (negated) test = &test->args[0];
+        emitExpression(*test, branches);
         std::uint32_t unless = here() - 1;
         slotStep &condition = steps_[unless];
         // a comparison of its own, not the last step of an if inside the condition
-        if (s.args[0].is == node::kind::op && comparesNumbers(condition.fast))
+        if (test->is == node::kind::op && comparesNumbers(condition.fast))
             condition.branches = true;
         else
             emit(slotStep::does::jumpUnless), ++unless;
+        steps_[unless].negated = negated;
         emitList(s.args[1], branches, keep);
         std::uint32_t skip = here();
         emit(slotStep::does::jump);

@@ -267,7 +267,7 @@ class slotRunner {
                     // the argument on the stack, a number, has nothing to let go
                     top -= stacked;
                     if (s->branches)
-                        chosen = v.b();
+                        chosen = v.b() != s->negated;
                     else
                         pushOn(top, std::move(v));
                 }
@@ -297,10 +297,8 @@ class slotRunner {
         {
             keepTop();
             if (s->draws) effects_.beforeDraw();
-            std::span<value> args(top - s->argc, s->argc);
-            bool returned = false;
-            value v = reserved[static_cast<std::size_t>(s->row)].fn(
-                opContext{args, m_.noSource, noChain_, returned, m_, m_.nested});
+            context_.arg = std::span<value>(top - s->argc, s->argc);
+            value v = reserved[static_cast<std::size_t>(s->row)].fn(context_);
             if (!settle(v, true)) return settled(stop::refuse);
             for (std::size_t k = 0; k < s->argc; ++k)
                 popOff(top);
@@ -444,10 +442,15 @@ class slotRunner {
         popOff(top);
         nextStep();
     at_jumpUnless : {
-        const value &c = top[-1];
-        bool chosen = c.tp() == valueType::typeBool ? c.b() : toBool(c);
+        bool chosen = false;
+        if (top[-1].tp() == valueType::typeBool) {
+            chosen = top[-1].b();
+        } else {
+            keepTop();
+            chosen = toBool(top[-1]);
+        }
         popOff(top);
-        if (!chosen) ip = steps + s->target;
+        if (chosen == s->negated) ip = steps + s->target;
         nextStep();
     }
     at_jump:
@@ -609,7 +612,11 @@ class slotRunner {
     std::uint64_t run_; // the lookups kept on steps hold in this run
     // the nested runs the passes would have counted up to the innermost call, at most
     std::size_t depth_ = 1;
-    envs noChain_; // what the pure operations are given, which read none
+    // What the operations slot code runs are given: no chain, as they read none, and no source
+    // nor nested run, as they ask for none; the arguments change from call to call.
+    envs noChain_;
+    bool returned_ = false;
+    opContext context_{{}, m_.noSource, noChain_, returned_, m_, m_.nested};
 };
 
 } // namespace
