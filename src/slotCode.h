@@ -53,11 +53,13 @@ struct slotStep {
         path,     // pushes what the name with index path val reads in the body's bindings
         word,     // pushes value, a truth value of a plain name that stands for no function
         op,       // applies the operation of row to the argc values on top
-        // an operation with a number fast path whose arguments are read where they stand (left,
-        // right): both leaves; the left one on top and the right a leaf; or a constant left one
-        // and the right on top
-        numberLeaves,
-        numberStackLeaf,
+        // an operation with a number fast path whose arguments are read where they stand, left
+        // then right: in slots, as constants or on top of the stack
+        numberSlotSlot,
+        numberSlotConstant,
+        numberConstantSlot,
+        numberStackSlot,
+        numberStackConstant,
         numberConstantStack,
         call,         // calls the function name stands for with the argc values on top, or that
                       // of slot when viaSlot
@@ -87,6 +89,19 @@ struct slotStep {
     bool negated = false;
     std::uint8_t argc = 0;
     numberOp fast = numberOp::none;
+    // number steps: what they do with two numbers, the fast path and whether it branches, in
+    // the order of the runner's table of them
+    enum class onTwoNumbers : std::uint8_t {
+        add,
+        sub,
+        mul,
+        lt,
+        gt,
+        eq,
+        ltBranches,
+        gtBranches,
+        eqBranches
+    } numbers = onTwoNumbers::add;
     std::int16_t row = 0;
     std::uint32_t slot = 0;
     std::uint32_t target = 0;

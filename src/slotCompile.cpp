@@ -360,6 +360,7 @@ class stepWriter {
     void writeBody(const node &body) {
         emitList(body, listPlace{}, true);
         emit(slotStep::does::ret);
+        settleNumberSteps();
         for (std::size_t k = 0; k < steps_.size(); ++k)
             if (steps_[k].what == slotStep::does::call)
                 steps_[k].leavesFrameUnread = unreadAfter(k + 1);
@@ -374,8 +375,11 @@ class stepWriter {
         for (const slotStep &s : steps_) {
             switch (s.what) {
             case does::op:
-            case does::numberLeaves:
-            case does::numberStackLeaf:
+            case does::numberSlotSlot:
+            case does::numberSlotConstant:
+            case does::numberConstantSlot:
+            case does::numberStackSlot:
+            case does::numberStackConstant:
             case does::numberConstantStack:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
                 ++held;
@@ -626,9 +630,7 @@ class stepWriter {
             case does::constant:
             case does::pop:
             case does::numberConstantStack:
-                continue;
-            case does::numberStackLeaf:
-                if (s.right != from::constant) return false;
+            case does::numberStackConstant:
                 continue;
             case does::op:
                 if (!reserved[static_cast<std::size_t>(s.row)].is.pure) return false;
@@ -650,10 +652,42 @@ class stepWriter {
     // The step of an operation with a number fast path whose arguments come from left and right.
     static slotStep::does numberStep(slotStep::from left, slotStep::from right) {
         using from = slotStep::from;
+        using does = slotStep::does;
         if (right == from::stack)
-            return left == from::constant ? slotStep::does::numberConstantStack
-                                          : slotStep::does::op;
-        return left == from::stack ? slotStep::does::numberStackLeaf : slotStep::does::numberLeaves;
+            return left == from::constant ? does::numberConstantStack : does::op;
+        bool slot = right == from::slot;
+        if (left == from::stack) return slot ? does::numberStackSlot : does::numberStackConstant;
+        if (left == from::constant) return does::numberConstantSlot;
+        return slot ? does::numberSlotSlot : does::numberSlotConstant;
+    }
+
+    // What each number step does with two numbers, once it is known whether an if reads it.
+    void settleNumberSteps() {
+        using numbers = slotStep::onTwoNumbers;
+        for (slotStep &s : steps_) {
+            switch (s.fast) {
+            case numberOp::add:
+                s.numbers = numbers::add;
+                break;
+            case numberOp::sub:
+                s.numbers = numbers::sub;
+                break;
+            case numberOp::mul:
+                s.numbers = numbers::mul;
+                break;
+            case numberOp::lt:
+                s.numbers = s.branches ? numbers::ltBranches : numbers::lt;
+                break;
+            case numberOp::gt:
+                s.numbers = s.branches ? numbers::gtBranches : numbers::gt;
+                break;
+            case numberOp::eq:
+                s.numbers = s.branches ? numbers::eqBranches : numbers::eq;
+                break;
+            case numberOp::none:
+                break;
+            }
+        }
     }
 
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its

@@ -89,12 +89,6 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
     return args;
 }
 
-// Where a number step's argument that is no stack value stands: its slot, or the step's constant.
-[[nodiscard, gnu::always_inline]] inline const value *
-leafOf(slotStep::from from, std::uint32_t slot, const slotStep &s, const value *slots) {
-    return from == slotStep::from::slot ? &slots[slot] : &s.val;
-}
-
 // The position an index term names in a list value, or false where the passes decide.
 [[nodiscard]] bool positionOf(const value &list, const slotStep &s, const value *slots,
                               std::size_t &k) {
@@ -168,8 +162,11 @@ class slotRunner {
                                          &&at_path,
                                          &&at_word,
                                          &&at_op,
-                                         &&at_numberLeaves,
-                                         &&at_numberStackLeaf,
+                                         &&at_numberSlotSlot,
+                                         &&at_numberSlotConstant,
+                                         &&at_numberConstantSlot,
+                                         &&at_numberStackSlot,
+                                         &&at_numberStackConstant,
                                          &&at_numberConstantStack,
                                          &&at_call,
                                          &&at_tailCall,
@@ -183,6 +180,12 @@ class slotRunner {
                                          &&at_jump,
                                          &&at_ret};
         static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
+        static constexpr void *onTwoNumbers[] = {&&on_add,        &&on_sub,        &&on_mul,
+                                                 &&on_lt,         &&on_gt,         &&on_eq,
+                                                 &&on_ltBranches, &&on_gtBranches, &&on_eqBranches};
+        static_assert(std::size(onTwoNumbers) ==
+                      static_cast<std::size_t>(slotStep::onTwoNumbers::eqBranches) + 1);
+        double a = 0, b = 0; // the numbers a number step works on
         // the next step, and the one under way
         const slotStep *ip = steps;
         const slotStep *s = nullptr;
@@ -243,16 +246,31 @@ class slotRunner {
         nextStep();
     }
         // The number steps read their arguments where they stand: left and right, the values on
-        // the stack among them, stacked, on top.
+        // the stack among them, stacked, on top. Two numbers go to what the step does with them.
         {
-        at_numberLeaves:
-            left = leafOf(s->left, s->leftSlot, *s, slots);
-            right = leafOf(s->right, s->rightSlot, *s, slots);
+        at_numberSlotSlot:
+            left = &slots[s->leftSlot];
+            right = &slots[s->rightSlot];
             stacked = 0;
             goto numbers;
-        at_numberStackLeaf:
+        at_numberSlotConstant:
+            left = &slots[s->leftSlot];
+            right = &s->val;
+            stacked = 0;
+            goto numbers;
+        at_numberConstantSlot:
+            left = &s->val;
+            right = &slots[s->rightSlot];
+            stacked = 0;
+            goto numbers;
+        at_numberStackSlot:
             left = top - 1;
-            right = leafOf(s->right, s->rightSlot, *s, slots);
+            right = &slots[s->rightSlot];
+            stacked = 1;
+            goto numbers;
+        at_numberStackConstant:
+            left = top - 1;
+            right = &s->val;
             stacked = 1;
             goto numbers;
         at_numberConstantStack:
@@ -261,18 +279,11 @@ class slotRunner {
             stacked = 1;
         numbers:
             if (holdsNumber(*left) && holdsNumber(*right)) {
-                bool chosen = true;
-                {
-                    value v = onNumbers(s->fast, left->num(), right->num());
-                    // the argument on the stack, a number, has nothing to let go
-                    top -= stacked;
-                    if (s->branches)
-                        chosen = v.b() != s->negated;
-                    else
-                        pushOn(top, std::move(v));
-                }
-                if (!chosen) ip = steps + s->target;
-                nextStep();
+                a = left->heldNumber();
+                b = right->heldNumber();
+                // the argument on the stack, a number, has nothing to let go
+                top -= stacked;
+                goto *onTwoNumbers[static_cast<std::size_t>(s->numbers)];
             }
             if (unset(*left) || unset(*right)) return settled(stop::refuse);
             // anything else is the handler's, which takes both from the stack in their order
@@ -287,6 +298,33 @@ class slotRunner {
             }
             goto handler;
         }
+    on_add:
+        pushOn(top, numberValue(a + b));
+        nextStep();
+    on_sub:
+        pushOn(top, numberValue(a - b));
+        nextStep();
+    on_mul:
+        pushOn(top, numberValue(a * b));
+        nextStep();
+    on_lt:
+        pushOn(top, boolValue(a < b));
+        nextStep();
+    on_gt:
+        pushOn(top, boolValue(a > b));
+        nextStep();
+    on_eq:
+        pushOn(top, boolValue(a == b));
+        nextStep();
+    on_ltBranches:
+        if ((a < b) == s->negated) ip = steps + s->target;
+        nextStep();
+    on_gtBranches:
+        if ((a > b) == s->negated) ip = steps + s->target;
+        nextStep();
+    on_eqBranches:
+        if ((a == b) == s->negated) ip = steps + s->target;
+        nextStep();
     at_op:
         if (s->fast != numberOp::none && numberInPlace(s->fast, top)) {
             if (s->branches) goto at_jumpUnless;

@@ -273,7 +273,9 @@ class value {
         if (isNumber()) return valueType::typeNumber;
         return static_cast<valueType>(highBits() - valueBits::firstTagHigh);
     }
-    [[nodiscard]] double num() const { return isNumber() ? std::bit_cast<double>(bits_) : 0; }
+    [[nodiscard]] double num() const { return isNumber() ? heldNumber() : 0; }
+    // The number of a value known to be one.
+    [[nodiscard]] double heldNumber() const { return std::bit_cast<double>(bits_); }
     [[nodiscard]] bool b() const { return bits_ == valueBits::isTrue; }
     // Word text of a word, or the text of an unconverted value; empty for every other tag.
     [[nodiscard]] std::string_view word() const;
