@@ -61,6 +61,7 @@ struct slotStep {
         numberStackSlot,
         numberStackConstant,
         numberConstantStack,
+        numberStackStack,
         call,         // calls the function name stands for with the argc values on top, or that
                       // of slot when viaSlot
         tailCall,     // the same as the body's last act: its slots take the arguments

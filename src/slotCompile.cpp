@@ -143,8 +143,11 @@ class bodyReader {
         const cell &c = cells_[pos_];
         if (c.row >= 0) {
             const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
-            // return is the one operation the loop does itself, with no handler
+            // return is the one operation the loop does itself, with no handler. In the list of an
+            // if that an expression waits for, it ends the function only once the rest of that
+            // expression's statement is done, which slot code does not do.
             if (!op.fn) {
+                if (inIfOfExpression_ > 0) return false;
                 ++pos_;
                 out.is = node::kind::ret;
                 return argument(close, out);
@@ -153,6 +156,7 @@ class bodyReader {
         }
         // a plain word of its own is left over, which the passes warn of
         if (c.row == plainName && !functionAt(c.name)) return false;
+        ifIsStatement_ = c.row >= 0 && reserved[static_cast<std::size_t>(c.row)].is.choosesList;
         return expression(close, out);
     }
 
@@ -263,8 +267,10 @@ class bodyReader {
 
     // if between two literal lists, neither of function shape: both are compiled in place.
     bool choose(std::size_t close, node &out) {
+        bool inExpression = !std::exchange(ifIsStatement_, false);
         out.is = node::kind::choose;
         if (!argument(close, out)) return false;
+        inIfOfExpression_ += inExpression;
         for (int k = 0; k < 2; ++k) {
             if (pos_ >= close || tokens_[pos_] != "[" || cells_[pos_].beginsLine) return false;
             std::size_t end = matching(pos_);
@@ -276,6 +282,7 @@ class bodyReader {
             ++pos_;
             out.args.push_back(std::move(list));
         }
+        inIfOfExpression_ -= inExpression;
         return true;
     }
 
@@ -349,6 +356,10 @@ class bodyReader {
     std::vector<const nameEntry *> names_; // by slot
     std::uint32_t params_ = 0;
     std::size_t pos_ = 0;
+    // the expression a statement begins with is an if, whose lists run as the statement's own
+    bool ifIsStatement_ = false;
+    // how many ifs that an expression waits for the lists read now stand in
+    int inIfOfExpression_ = 0;
 };
 
 // Lays a body's tree out as steps.
@@ -381,6 +392,7 @@ class stepWriter {
             case does::numberStackSlot:
             case does::numberStackConstant:
             case does::numberConstantStack:
+            case does::numberStackStack:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
                 ++held;
                 break;
@@ -631,6 +643,7 @@ class stepWriter {
             case does::pop:
             case does::numberConstantStack:
             case does::numberStackConstant:
+            case does::numberStackStack:
                 continue;
             case does::op:
                 if (!reserved[static_cast<std::size_t>(s.row)].is.pure) return false;
@@ -654,7 +667,7 @@ class stepWriter {
         using from = slotStep::from;
         using does = slotStep::does;
         if (right == from::stack)
-            return left == from::constant ? does::numberConstantStack : does::op;
+            return left == from::constant ? does::numberConstantStack : does::numberStackStack;
         bool slot = right == from::slot;
         if (left == from::stack) return slot ? does::numberStackSlot : does::numberStackConstant;
         if (left == from::constant) return does::numberConstantSlot;

@@ -60,16 +60,6 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
 }
 [[gnu::always_inline]] inline void popOff(value *&top) { (--top)->~value(); }
 
-// The number fast path, fast, on the two values on top of the stack, whose result then stands
-// in their place: false, with nothing changed, when they are no numbers.
-[[nodiscard, gnu::always_inline]] inline bool numberInPlace(numberOp fast, value *&top) {
-    value v = numberFastPath(fast, {top - 2, 2});
-    if (v.tp() == valueType::typeUnknown) return false;
-    top[-2] = std::move(v);
-    popOff(top);
-    return true;
-}
-
 // A number: a value of the type, never one unset.
 [[nodiscard, gnu::always_inline]] inline bool holdsNumber(const value &v) {
     return v.tp() == valueType::typeNumber;
@@ -168,6 +158,7 @@ class slotRunner {
                                          &&at_numberStackSlot,
                                          &&at_numberStackConstant,
                                          &&at_numberConstantStack,
+                                         &&at_numberStackStack,
                                          &&at_call,
                                          &&at_tailCall,
                                          &&at_store,
@@ -277,6 +268,11 @@ class slotRunner {
             left = &s->val;
             right = top - 1;
             stacked = 1;
+            goto numbers;
+        at_numberStackStack:
+            left = top - 2;
+            right = top - 1;
+            stacked = 2;
         numbers:
             if (holdsNumber(*left) && holdsNumber(*right)) {
                 a = left->heldNumber();
@@ -285,8 +281,9 @@ class slotRunner {
                 top -= stacked;
                 goto *onTwoNumbers[static_cast<std::size_t>(s->numbers)];
             }
-            if (unset(*left) || unset(*right)) return settled(stop::refuse);
             // anything else is the handler's, which takes both from the stack in their order
+            if (stacked == 2) goto handler;
+            if (unset(*left) || unset(*right)) return settled(stop::refuse);
             if (stacked == 0) {
                 pushOn(top, *left);
                 pushOn(top, *right);
@@ -326,10 +323,6 @@ class slotRunner {
         if ((a == b) == s->negated) ip = steps + s->target;
         nextStep();
     at_op:
-        if (s->fast != numberOp::none && numberInPlace(s->fast, top)) {
-            if (s->branches) goto at_jumpUnless;
-            nextStep();
-        }
     handler:
         // each value made here is let go before the next step, to which no destructor follows
         {
@@ -346,28 +339,34 @@ class slotRunner {
         nextStep();
     at_call:
     at_tailCall : {
-        keepTop(); // for the compiler, the frames and the room, which may throw
         value *args = top - s->argc;
         const value *callee = nullptr;
         const slotCode *next = nullptr;
         if (!s->viaSlot && s->name == f->own) {
             // the function the frame runs, by its own name: its code is at hand
-            callee = &f->func;
             next = f->code;
             if (s->argc != next->params) return settled(stop::refuse);
+            if (stopsBeforeCall()) return settled(stop::giveUp);
+            if (s->what == does::tailCall && args == slots + next->slots) {
+                // the same body again, with nothing held beyond its slots, in a new call whose
+                // environment holds none of the names the frame computed
+                if (effects_.anyComputed()) [[unlikely]]
+                    effects_.endCallsFrom(innermost());
+                top = restartIn(slots, next->slots, args, s->argc);
+                ip = steps;
+                nextStep();
+            }
+            callee = &f->func;
         } else {
+            keepTop(); // for the compiler, which may throw
             callee = s->viaSlot ? &slots[s->slot] : beyond(*f, *s);
             if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc)
                 return settled(stop::refuse);
             next =
                 slotCodeOf(*callee, s->name, {args, s->argc}, toCaptured(*callee).get(), global_);
             if (!next) return settled(stop::refuse);
+            if (stopsBeforeCall()) return settled(stop::giveUp);
         }
-        if (interruptRequested()) return settled(stop::giveUp);
-#ifdef QUILL_STEP_BUDGET
-        // a fuzzed program that runs long is left to the passes, which end it early
-        if (++m_.steps > QUILL_STEP_BUDGET) return settled(stop::giveUp);
-#endif
         // the frame holds the function, as the slots or the frames may move
         if (s->what == does::tailCall) {
             // the call's environment is a new one
@@ -600,6 +599,15 @@ class slotRunner {
         if (effects_.anyComputed()) [[unlikely]]
             if (const value *found = effects_.computedIn(innermost(), s.name)) return found;
         return bindingBeyond(f, s, global_, run_);
+    }
+
+    // Ctrl-C, or in a fuzzing build a spent budget, stops a whole call at its next call, where
+    // the passes, which make it again, notice it too.
+    [[nodiscard]] bool stopsBeforeCall() {
+#ifdef QUILL_STEP_BUDGET
+        if (++m_.steps > QUILL_STEP_BUDGET) return true;
+#endif
+        return interruptRequested();
     }
 
     // The innermost frame waits for a call of its own body, which runs in its place, to return to
