@@ -599,21 +599,6 @@ singleIndex singleIndexOf(const value &word) {
     return text && text->path ? text->path->single : singleIndex{};
 }
 
-bool takesNumberInPlace(const value &list, const value &val) {
-    // held by nothing but its holder, and with nothing worked out from its elements yet, the
-    // list takes the number's or boolean's slot, which changes neither its shape nor how it
-    // nests
-    if (val.tp() != valueType::typeNumber && val.tp() != valueType::typeBool) return false;
-    const listPayload *p = list.listPart();
-    return p->refs == 1 && p->run->refs == 1 && !p->extras;
-}
-
-void putNumberInSlot(const value &list, std::size_t k, const value &val) {
-    const listPayload *p = list.listPart();
-    // a number is its own slot, the commonest case; a boolean is held as its word
-    p->run->slots[p->from + k] = elementOf(val);
-}
-
 const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain) {
     // a term that is the list's own name does not see its binding while it is assigned
     // (termToInt), which the general path then reads
@@ -623,11 +608,11 @@ const value *putNumberAt(const singleIndex &index, const value &val, const envs 
     // every check comes first, so a failed one leaves the binding as it was
     std::int64_t k = 0;
     if (!old || !positionInList(*old, index.term, chain, index.termHint, k) ||
-        !takesNumberInPlace(*old, val))
+        !takesNumberInPlace(*old->listPart(), val))
         return nullptr;
     const value *bound = current.moveToEnd(index.list, old);
     if (!bound) return nullptr;
-    putNumberInSlot(*bound, static_cast<std::size_t>(k), val);
+    putNumberInSlot(*bound->listPart(), static_cast<std::size_t>(k), val);
     return bound;
 }
 

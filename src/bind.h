@@ -155,11 +155,19 @@ elementInPlace(const value &target, const singleIndex &index, const envs &chain)
 // into its slot and the binding becomes the last one made. The binding, so changed; null, with
 // nothing changed, in every other case, which the general assignment takes.
 const value *putNumberAt(const singleIndex &index, const value &val, const envs &chain);
-// Whether a number or a boolean, val, may go straight into a slot of a list value: nothing else
-// holds the list or its run, and it has worked nothing out from its elements.
-[[nodiscard]] bool takesNumberInPlace(const value &list, const value &val);
-// Puts such a value into slot k of such a list, as an assignment through an index term would.
-void putNumberInSlot(const value &list, std::size_t k, const value &val);
+// Whether a number or a boolean, val, may go straight into a slot of a list: nothing else holds
+// the list or its run, and it has worked nothing out from its elements.
+[[nodiscard, gnu::always_inline]] inline bool takesNumberInPlace(const listPayload &list,
+                                                                 const value &val) {
+    if (val.tp() != valueType::typeNumber && val.tp() != valueType::typeBool) return false;
+    return list.refs == 1 && list.run->refs == 1 && !list.extras;
+}
+// Puts such a value into slot k of such a list, as an assignment through an index term would: a
+// number is its own slot, the commonest case; a boolean is held as its word.
+[[gnu::always_inline]] inline void putNumberInSlot(const listPayload &list, std::size_t k,
+                                                   const value &val) {
+    list.run->slots[list.from + k] = elementOf(val);
+}
 // What an assignment through one index term does to the list value held in list: the list with
 // element k replaced, changed in place when nothing else holds it.
 [[nodiscard]] value replacedAt(value &list, std::size_t k, value element);

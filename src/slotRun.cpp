@@ -79,15 +79,17 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
     return args;
 }
 
-// The position an index term names in a list value, or false where the passes decide.
-[[nodiscard]] bool positionOf(const value &list, const slotStep &s, const value *slots,
-                              std::size_t &k) {
-    if (list.tp() != valueType::typeList) return false;
+// The list that a list value holds, with the position its index term names in it; null where the
+// passes decide.
+[[nodiscard, gnu::always_inline]] inline const listPayload *
+positionOf(const value &list, const slotStep &s, const value *slots, std::size_t &k) {
+    if (list.tp() != valueType::typeList) return nullptr;
+    const listPayload *p = list.listPart();
     std::int64_t at = s.term;
-    if (s.termIsSlot && !integralTerm(&slots[s.term], at)) return false;
-    if (at < 0 || static_cast<std::uint64_t>(at) >= toElements(list).size()) return false;
+    if (s.termIsSlot && !integralTerm(&slots[s.term], at)) return nullptr;
+    if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return nullptr;
     k = static_cast<std::size_t>(at);
-    return true;
+    return p;
 }
 
 // The whole calls begun in the process, counted: a lookup kept on a step holds for one.
@@ -210,9 +212,10 @@ class slotRunner {
     at_element : {
         keepTop();
         std::size_t k = 0;
-        if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
+        const listPayload *list = positionOf(slots[s->slot], *s, slots, k);
+        if (!list) return settled(stop::giveUp);
         {
-            const value &element = toElements(slots[s->slot])[k];
+            const value &element = list->run->slots[list->from + k];
             value v = standsAsItIs(element) ? element : elementValue(element);
             if (!settle(v, false)) return settled(stop::refuse);
             pushOn(top, std::move(v));
@@ -440,9 +443,10 @@ class slotRunner {
     at_storeElement : {
         keepTop();
         std::size_t k = 0;
-        if (!positionOf(slots[s->slot], *s, slots, k)) return settled(stop::giveUp);
-        if (takesNumberInPlace(slots[s->slot], top[-1])) {
-            putNumberInSlot(slots[s->slot], k, top[-1]);
+        const listPayload *list = positionOf(slots[s->slot], *s, slots, k);
+        if (!list) return settled(stop::giveUp);
+        if (takesNumberInPlace(*list, top[-1])) {
+            putNumberInSlot(*list, k, top[-1]);
             popOff(top);
             if (s->keep) pushOn(top, slots[s->slot]);
             nextStep();
