@@ -89,6 +89,11 @@ struct slotStep {
     // branches, jumpUnless: the truth value is read negated, as a not around it gives it
     bool negated = false;
     std::uint8_t argc = 0;
+    // call, tailCall: the arguments pushed, those but the kept ones
+    std::uint8_t pushed = 0;
+    // tailCall: the arguments, by position, that are the parameter of the same position, read
+    // as the call is made rather than pushed: a call of the same body leaves them in their slots
+    std::uint32_t keptArgs = 0;
     numberOp fast = numberOp::none;
     // number steps: what they do with two numbers, the fast path and whether it branches, in
     // the order of the runner's table of them

@@ -1,6 +1,7 @@
 // The slot compiler: a function body's tokens, read with the arities its names have at its first
 // call, to slot code; a body that does anything slot code cannot do is refused for good.
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <string>
 #include <utility>
@@ -365,7 +366,7 @@ class bodyReader {
 // Lays a body's tree out as steps.
 class stepWriter {
   public:
-    explicit stepWriter(std::uint32_t slots) : slots_(slots) {}
+    stepWriter(std::uint32_t slots, std::uint32_t params) : slots_(slots), params_(params) {}
 
     // The steps of a body, which ends with its last statement's value unless it returns first.
     void writeBody(const node &body) {
@@ -401,6 +402,9 @@ class stepWriter {
                 ++held;
                 break;
             case does::tailCall:
+                // the kept arguments join the others on the stack for a call of another body
+                held += s.argc - s.pushed;
+                most = std::max(most, held);
                 held -= s.argc;
                 break;
             case does::store:
@@ -456,10 +460,19 @@ class stepWriter {
             const node &arg = s.args[0];
             std::uint32_t from = here();
             if (arg.is == node::kind::call && last && at.ownFrame) {
-                emitArguments(arg, at);
-                moveLastReads(from);
+                std::uint32_t kept = 0;
+                for (std::uint32_t k = 0; k < arg.args.size(); ++k) {
+                    const node &passed = arg.args[k];
+                    if (k < params_ && k < 32 && passed.is == node::kind::slot && passed.slot == k)
+                        kept |= std::uint32_t{1} << k;
+                    else
+                        emitExpression(passed, at);
+                }
+                moveLastReads(from, kept);
                 slotStep &call = emit(does::tailCall);
                 call.argc = static_cast<std::uint8_t>(arg.args.size());
+                call.keptArgs = kept;
+                call.pushed = static_cast<std::uint8_t>(call.argc - std::popcount(kept));
                 call.name = arg.name;
                 call.viaSlot = arg.viaSlot;
                 call.slot = arg.slot;
@@ -579,6 +592,7 @@ class stepWriter {
             emitArguments(n, at);
             slotStep &call = emit(does::call);
             call.argc = static_cast<std::uint8_t>(n.args.size());
+            call.pushed = call.argc;
             call.extraDepth = at.extraDepth;
             call.name = n.name;
             call.viaSlot = n.viaSlot;
@@ -704,10 +718,10 @@ class stepWriter {
     }
 
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its
-    // slots: each moves out at its last read.
-    void moveLastReads(std::uint32_t from) {
+    // slots: each moves out at its last read, but those the call keeps, which it reads itself.
+    void moveLastReads(std::uint32_t from, std::uint32_t kept = 0) {
         for (std::uint32_t slot = 0; slot < slots_; ++slot)
-            moveLastRead(from, slot);
+            if (slot >= 32 || !(kept & (std::uint32_t{1} << slot))) moveLastRead(from, slot);
     }
 
     // The steps from from on, after which the frame reads slot no more (a make binds it again, or
@@ -733,7 +747,7 @@ class stepWriter {
         }
     }
 
-    std::uint32_t slots_;
+    std::uint32_t slots_, params_;
     std::vector<slotStep> steps_;
 };
 
@@ -749,7 +763,7 @@ std::shared_ptr<slotCode> compiled(const functionParts &parts, const value &func
     code->names = reader.names();
     code->slots = static_cast<std::uint32_t>(code->names.size());
     code->parts = &parts;
-    stepWriter writer(code->slots);
+    stepWriter writer(code->slots, code->params);
     writer.writeBody(body);
     // an operation that reads its arguments where they are may push both for its handler
     if (writer.mostHeld() + 2 > mostHeldValues) return nullptr;

@@ -79,6 +79,39 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
     return args;
 }
 
+// The same for a tail call that pushed only the arguments it does not keep in their slots.
+[[nodiscard, gnu::always_inline]] inline value *
+restartKeeping(value *slots, std::uint32_t count, value *pushed, const slotStep &call) {
+    value *from = pushed;
+    for (std::uint32_t k = 0; k < call.argc; ++k) {
+        if (call.keptArgs & (std::uint32_t{1} << k)) continue;
+        slots[k].~value();
+        new (&slots[k]) value(std::move(*from++));
+    }
+    for (std::uint32_t k = call.argc; k < count; ++k)
+        slots[k] = value();
+    return pushed;
+}
+
+// The arguments of a tail call that keeps some in their slots, all on the stack in their order, as
+// a call of another body takes them: the pushed ones move up to their places and the kept ones
+// are copied there. The room for them was made with the frame's. Gives where they begin.
+[[gnu::noinline]] value *spreadKeptArgs(const slotStep &call, const value *slots, value *&top) {
+    value *args = top - call.pushed;
+    value *end = args + call.argc;
+    for (value *p = top; p < end; ++p)
+        new (p) value();
+    std::uint32_t from = call.pushed;
+    for (std::uint32_t k = call.argc; k-- > 0;) {
+        if (call.keptArgs & (std::uint32_t{1} << k))
+            args[k] = slots[k];
+        else
+            args[k] = std::move(args[--from]);
+    }
+    top = end;
+    return args;
+}
+
 // The list that a list value holds, with the position its index term names in it; null where the
 // passes decide.
 [[nodiscard, gnu::always_inline]] inline const listPayload *
@@ -342,7 +375,21 @@ class slotRunner {
         nextStep();
     at_call:
     at_tailCall : {
-        value *args = top - s->argc;
+        value *args = top - s->pushed;
+        if (s->keptArgs) [[unlikely]] {
+            if (!s->viaSlot && s->name == f->own && s->argc == f->code->params &&
+                args == slots + f->code->slots) {
+                // the same body again, with nothing held beyond its slots, in a new call whose
+                // environment holds none of the names the frame computed; the kept arguments stay
+                if (stopsBeforeCall()) return settled(stop::giveUp);
+                if (effects_.anyComputed()) [[unlikely]]
+                    effects_.endCallsFrom(innermost());
+                top = restartKeeping(slots, f->code->slots, args, *s);
+                ip = steps;
+                nextStep();
+            }
+            args = spreadKeptArgs(*s, slots, top);
+        }
         const value *callee = nullptr;
         const slotCode *next = nullptr;
         if (!s->viaSlot && s->name == f->own) {
