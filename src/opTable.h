@@ -26,14 +26,8 @@ struct opProperties {
     // takes tokens from the source after its arguments (read, readlist), so it is reduced only
     // where the source stands
     bool readsSource = false;
-    // hands the loop a list to run in the caller's chain (run, if)
-    bool startsNestedRun = false;
     // of two lists, runs the one its condition chooses (if)
     bool choosesList = false;
-    // runs a file's text on the C++ stack (load)
-    bool nestsOnStack = false;
-    // binds or removes a name, so a later name may stand for another function
-    bool changesBindings = false;
     // binds the name its first argument gives (make)
     bool assigns = false;
     // gives the binding of the name its argument gives (thing)
@@ -43,12 +37,11 @@ struct opProperties {
     bool exportsBinding = false;
     // its result always has its type, so as a statement it gives a value of its own
     bool givesTypedValue = false;
-    // reads and changes no binding, and gives a number, a boolean or a word, never a list that a
-    // conversion would make capture the environment: a statement of such operations and calls
-    // cannot see its bindings
-    bool seesNoBindings = false;
     // gives the opposite of the truth value of its one argument (not)
     bool negates = false;
+    // reads its arguments and never takes nor changes them, so they may be given where they
+    // stand, as a variable's own value
+    bool keepsArguments = false;
     // gives its result from its arguments alone and changes nothing, so that a body of such
     // operations runs as slot code
     bool pure = false;
@@ -69,47 +62,47 @@ struct opInfo {
 };
 
 inline constexpr std::array<opInfo, 42> reserved{{
-    {"make", 2, opMake, {.changesBindings = true, .assigns = true, .givesTypedValue = true}},
+    {"make", 2, opMake, {.assigns = true, .givesTypedValue = true}},
     {"thing", 1, opThing, {.readsNamedBinding = true}},
-    {"print", 1, opPrint, {.givesTypedValue = true, .writesOutput = true}},
+    {"print", 1, opPrint, {.givesTypedValue = true, .keepsArguments = true, .writesOutput = true}},
     {"read", 0, opRead, {.readsSource = true}},
-    {"add", 2, opAdd, {.seesNoBindings = true, .pure = true}, numberOp::add},
-    {"sub", 2, opSub, {.seesNoBindings = true, .pure = true}, numberOp::sub},
-    {"mul", 2, opMul, {.seesNoBindings = true, .pure = true}, numberOp::mul},
-    {"div", 2, opDiv, {.seesNoBindings = true, .pure = true}},
-    {"mod", 2, opMod, {.seesNoBindings = true, .pure = true}},
-    {"erase", 1, opErase, {.changesBindings = true}},
+    {"add", 2, opAdd, {.pure = true}, numberOp::add},
+    {"sub", 2, opSub, {.pure = true}, numberOp::sub},
+    {"mul", 2, opMul, {.pure = true}, numberOp::mul},
+    {"div", 2, opDiv, {.pure = true}},
+    {"mod", 2, opMod, {.pure = true}},
+    {"erase", 1, opErase},
     {"isname", 1, opIsName},
-    {"run", 1, opRun, {.startsNestedRun = true, .changesBindings = true}},
-    {"eq", 2, opEq, {.seesNoBindings = true, .pure = true}, numberOp::eq},
-    {"gt", 2, opGt, {.seesNoBindings = true, .pure = true}, numberOp::gt},
-    {"lt", 2, opLt, {.seesNoBindings = true, .pure = true}, numberOp::lt},
-    {"and", 2, opAnd, {.seesNoBindings = true, .pure = true}},
-    {"or", 2, opOr, {.seesNoBindings = true, .pure = true}},
-    {"not", 1, opNot, {.seesNoBindings = true, .negates = true, .pure = true}},
-    {"if", 3, opIf, {.startsNestedRun = true, .choosesList = true, .changesBindings = true}},
-    {"isnumber", 1, opIsNumber, {.seesNoBindings = true, .pure = true}},
-    {"isword", 1, opIsWord, {.seesNoBindings = true, .pure = true}},
-    {"islist", 1, opIsList, {.seesNoBindings = true, .pure = true}},
-    {"isbool", 1, opIsBool, {.seesNoBindings = true, .pure = true}},
-    {"isempty", 1, opIsEmpty, {.seesNoBindings = true, .pure = true}},
+    {"run", 1, opRun},
+    {"eq", 2, opEq, {.pure = true}, numberOp::eq},
+    {"gt", 2, opGt, {.pure = true}, numberOp::gt},
+    {"lt", 2, opLt, {.pure = true}, numberOp::lt},
+    {"and", 2, opAnd, {.pure = true}},
+    {"or", 2, opOr, {.pure = true}},
+    {"not", 1, opNot, {.negates = true, .keepsArguments = true, .pure = true}},
+    {"if", 3, opIf, {.choosesList = true}},
+    {"isnumber", 1, opIsNumber, {.keepsArguments = true, .pure = true}},
+    {"isword", 1, opIsWord, {.keepsArguments = true, .pure = true}},
+    {"islist", 1, opIsList, {.keepsArguments = true, .pure = true}},
+    {"isbool", 1, opIsBool, {.keepsArguments = true, .pure = true}},
+    {"isempty", 1, opIsEmpty, {.keepsArguments = true, .pure = true}},
     {"return", 1, nullptr},
-    {"export", 1, opExport, {.changesBindings = true, .exportsBinding = true}},
+    {"export", 1, opExport, {.exportsBinding = true}},
     {"readlist", 0, opReadList, {.readsSource = true}},
-    {"word", 2, opWord, {.seesNoBindings = true, .pure = true}},
+    {"word", 2, opWord, {.pure = true}},
     {"sentence", 2, opSentence, {.pure = true}},
     {"list", 2, opList, {.pure = true}},
     {"join", 2, opJoin, {.pure = true}},
-    {"first", 1, opFirst, {.pure = true}},
-    {"last", 1, opLast, {.pure = true}},
+    {"first", 1, opFirst, {.keepsArguments = true, .pure = true}},
+    {"last", 1, opLast, {.keepsArguments = true, .pure = true}},
     {"butfirst", 1, opButFirst, {.pure = true}},
     {"butlast", 1, opButLast, {.pure = true}},
-    {"random", 1, opRandom, {.seesNoBindings = true, .drawsRandom = true}},
-    {"int", 1, opInt, {.seesNoBindings = true, .pure = true}},
-    {"sqrt", 1, opSqrt, {.seesNoBindings = true, .pure = true}},
+    {"random", 1, opRandom, {.keepsArguments = true, .drawsRandom = true}},
+    {"int", 1, opInt, {.keepsArguments = true, .pure = true}},
+    {"sqrt", 1, opSqrt, {.keepsArguments = true, .pure = true}},
     {"save", 1, opSave},
-    {"load", 1, opLoad, {.nestsOnStack = true}},
-    {"erall", 0, opErAll, {.changesBindings = true}},
+    {"load", 1, opLoad},
+    {"erall", 0, opErAll},
     {"poall", 0, opPoAll},
 }};
 

@@ -53,6 +53,7 @@ struct slotStep {
         path,     // pushes what the name with index path val reads in the body's bindings
         word,     // pushes value, a truth value of a plain name that stands for no function
         op,       // applies the operation of row to the argc values on top
+        opOnSlot, // applies the operation of row, one that keeps its argument, to slot itself
         // an operation with a number fast path whose arguments are read where they stand, left
         // then right: in slots, as constants or on top of the stack
         numberSlotSlot,

@@ -581,6 +581,17 @@ class stepWriter {
         case node::kind::op: {
             numberOp fast = reserved[static_cast<std::size_t>(n.row)].onNumbers;
             if (fast != numberOp::none) return emitArithmetic(n, fast, at);
+            const opInfo &info = reserved[static_cast<std::size_t>(n.row)];
+            bool onSlot =
+                info.is.keepsArguments && n.args.size() == 1 && n.args[0].is == node::kind::slot;
+            if (onSlot) {
+                slotStep &op = emit(does::opOnSlot);
+                op.argc = 1;
+                op.row = n.row;
+                op.slot = n.args[0].slot;
+                op.draws = info.is.drawsRandom;
+                return;
+            }
             emitArguments(n, at);
             slotStep &op = emit(does::op);
             op.argc = static_cast<std::uint8_t>(n.args.size());
@@ -736,11 +747,13 @@ class stepWriter {
                 return;
             using argFrom = slotStep::from;
             // only number steps read their arguments from slots
-            bool readsSlot = (s.what == slotStep::does::slot && s.slot == slot) ||
-                             (s.left == argFrom::slot && s.leftSlot == slot) ||
-                             (s.right == argFrom::slot && s.rightSlot == slot) ||
-                             (s.what == slotStep::does::element &&
-                              (s.slot == slot || (s.termIsSlot && s.term == slot)));
+            bool readsSlot =
+                ((s.what == slotStep::does::slot || s.what == slotStep::does::opOnSlot) &&
+                 s.slot == slot) ||
+                (s.left == argFrom::slot && s.leftSlot == slot) ||
+                (s.right == argFrom::slot && s.rightSlot == slot) ||
+                (s.what == slotStep::does::element &&
+                 (s.slot == slot || (s.termIsSlot && s.term == slot)));
             if (!readsSlot) continue;
             if (s.what == slotStep::does::slot) s.what = slotStep::does::moveSlot;
             return;

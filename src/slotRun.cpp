@@ -187,6 +187,7 @@ class slotRunner {
                                          &&at_path,
                                          &&at_word,
                                          &&at_op,
+                                         &&at_opOnSlot,
                                          &&at_numberSlotSlot,
                                          &&at_numberSlotConstant,
                                          &&at_numberConstantSlot,
@@ -357,6 +358,17 @@ class slotRunner {
         nextStep();
     on_eqBranches:
         if ((a == b) == s->negated) ip = steps + s->target;
+        nextStep();
+    at_opOnSlot:
+        if (unset(slots[s->slot])) return settled(stop::refuse);
+        keepTop();
+        if (s->draws) effects_.beforeDraw();
+        {
+            context_.arg = std::span<value>(&slots[s->slot], 1);
+            value v = reserved[static_cast<std::size_t>(s->row)].fn(context_);
+            if (!settle(v, true)) return settled(stop::refuse);
+            pushOn(top, std::move(v));
+        }
         nextStep();
     at_op:
     handler:
