@@ -528,8 +528,11 @@ class stepWriter {
         emitExpression(*test, branches);
         std::uint32_t unless = here() - 1;
         slotStep &condition = steps_[unless];
-        // a comparison of its own, not the last step of an if inside the condition
-        if (test->is == node::kind::op && comparesNumbers(condition.fast))
+        // an operation of its own, not the last step of an if inside the condition, jumps itself
+        bool operation = condition.what == slotStep::does::op ||
+                         condition.what == slotStep::does::opOnSlot ||
+                         comparesNumbers(condition.fast);
+        if (test->is == node::kind::op && operation)
             condition.branches = true;
         else
             emit(slotStep::does::jumpUnless), ++unless;

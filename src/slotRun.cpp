@@ -367,7 +367,12 @@ class slotRunner {
             context_.arg = std::span<value>(&slots[s->slot], 1);
             value v = reserved[static_cast<std::size_t>(s->row)].fn(context_);
             if (!settle(v, true)) return settled(stop::refuse);
-            pushOn(top, std::move(v));
+            if (!s->branches) {
+                pushOn(top, std::move(v));
+            } else if ((v.tp() == valueType::typeBool ? v.b() : toBool(v)) == s->negated) {
+                // an if reads the result: it goes to the other list
+                ip = steps + s->target;
+            }
         }
         nextStep();
     at_op:
