@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 #include "names.h"
@@ -11,18 +12,34 @@
 
 namespace quill {
 
-elementRun::elementRun(std::size_t size, std::size_t start)
-    : slots(nullptr), capacity(size), lo(start), hi(start) {
-    // a list's range is held in 32 bits
+namespace {
+
+// The bytes of a run of size slots; a list's range is held in 32 bits.
+std::size_t runBytes(std::size_t size) {
     if (size > UINT32_MAX || size > PTRDIFF_MAX / sizeof(value)) throw std::bad_alloc();
     checkRunSize(size * sizeof(value));
+    return size * sizeof(value);
+}
+
+} // namespace
+
+elementRun::elementRun(std::size_t size, std::size_t start)
+    : slots(nullptr), capacity(size), lo(start), hi(start) {
     // only the claimed slots hold values
-    slots = static_cast<value *>(::operator new(size * sizeof(value)));
+    slots = static_cast<value *>(std::malloc(runBytes(size)));
+    if (!slots) throw std::bad_alloc();
 }
 
 elementRun::~elementRun() {
     std::destroy(slots + lo, slots + hi);
-    ::operator delete(slots);
+    std::free(slots);
+}
+
+void elementRun::growTo(std::size_t size) {
+    void *grown = std::realloc(static_cast<void *>(slots), runBytes(size));
+    if (!grown) throw std::bad_alloc();
+    slots = static_cast<value *>(grown);
+    capacity = size;
 }
 
 void dropRef(elementRun *run) { delete run; }
@@ -470,8 +487,21 @@ listPayload *ownedWithRoom(const value &list, std::size_t n, listEnd side) {
         std::size_t from = p->from - n, to = p->to;
         return listOver(std::move(list), run, from, to, textual);
     }
-    // a run of its own, twice the size, most of the room at the end that grows
     std::size_t total = length + n;
+    // a run that nothing but this list sees, which it ends, grows where it stands
+    if (side == listEnd::back && p->refs == 1 && p->run && p->run->refs == 1 &&
+        p->to == p->run->hi) {
+        listPayload *mine = owned(list);
+        elementRun &own = *mine->run;
+        own.growTo(std::max<std::size_t>(8, 2 * (own.hi + n)));
+        std::uninitialized_copy(elements.begin(), elements.end(), own.slots + own.hi);
+        own.hi += n;
+        own.depth = std::max(own.depth, depth);
+        mine->to += static_cast<std::uint32_t>(n);
+        mine->textual = textual;
+        return listResult(std::move(list));
+    }
+    // a run of its own, twice the size, most of the room at the end that grows
     std::size_t capacity = std::max<std::size_t>(8, 2 * total);
     std::size_t room = capacity - total;
     std::size_t start = side == listEnd::back ? room / 4 : room - room / 4;

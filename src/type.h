@@ -137,6 +137,9 @@ struct elementRun : counted {
     elementRun(const elementRun &) = delete;
     elementRun &operator=(const elementRun &) = delete;
     ~elementRun();
+    // Room for capacity slots in all, the claimed ones where they are: the block grows where it
+    // stands when it can, and the values, bits that point at nothing inside it, move with it.
+    void growTo(std::size_t capacity);
     value *slots;
     std::size_t capacity;
     std::size_t lo, hi; // the slots claimed so far
