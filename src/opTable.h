@@ -28,6 +28,8 @@ struct opProperties {
     bool readsSource = false;
     // of two lists, runs the one its condition chooses (if)
     bool choosesList = false;
+    // runs the list it is given in the caller's chain (run)
+    bool runsList = false;
     // binds the name its first argument gives (make)
     bool assigns = false;
     // gives the binding of the name its argument gives (thing)
@@ -73,7 +75,7 @@ inline constexpr std::array<opInfo, 42> reserved{{
     {"mod", 2, opMod, {.pure = true}},
     {"erase", 1, opErase},
     {"isname", 1, opIsName},
-    {"run", 1, opRun},
+    {"run", 1, opRun, {.runsList = true}},
     {"eq", 2, opEq, {.pure = true}, numberOp::eq},
     {"gt", 2, opGt, {.pure = true}, numberOp::gt},
     {"lt", 2, opLt, {.pure = true}, numberOp::lt},

@@ -36,6 +36,7 @@ struct node {
         thing,
         exportName,
         choose, // if: the condition, then the two lists
+        run,    // run of a literal list: the list
         ret,
         list, // statements
     };
@@ -145,10 +146,10 @@ class bodyReader {
         if (c.row >= 0) {
             const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
             // return is the one operation the loop does itself, with no handler. In the list of an
-            // if that an expression waits for, it ends the function only once the rest of that
-            // expression's statement is done, which slot code does not do.
+            // if or a run that an expression waits for, it ends the function only once the rest of
+            // that expression's statement is done, which slot code does not do.
             if (!op.fn) {
-                if (inIfOfExpression_ > 0) return false;
+                if (inListOfExpression_ > 0) return false;
                 ++pos_;
                 out.is = node::kind::ret;
                 return argument(close, out);
@@ -157,7 +158,9 @@ class bodyReader {
         }
         // a plain word of its own is left over, which the passes warn of
         if (c.row == plainName && !functionAt(c.name)) return false;
-        ifIsStatement_ = c.row >= 0 && reserved[static_cast<std::size_t>(c.row)].is.choosesList;
+        const opProperties *is =
+            c.row >= 0 ? &reserved[static_cast<std::size_t>(c.row)].is : nullptr;
+        listIsStatement_ = is && (is->choosesList || is->runsList);
         return expression(close, out);
     }
 
@@ -254,6 +257,7 @@ class bodyReader {
         const cell &c = cells_[pos_++];
         const opInfo &op = reserved[static_cast<std::size_t>(c.row)];
         if (op.is.choosesList) return choose(close, out);
+        if (op.is.runsList) return run(close, out);
         if (op.is.readsNamedBinding || op.is.exportsBinding) {
             out.is = op.is.readsNamedBinding ? node::kind::thing : node::kind::exportName;
             return argument(close, out);
@@ -268,22 +272,36 @@ class bodyReader {
 
     // if between two literal lists, neither of function shape: both are compiled in place.
     bool choose(std::size_t close, node &out) {
-        bool inExpression = !std::exchange(ifIsStatement_, false);
+        bool inExpression = !std::exchange(listIsStatement_, false);
         out.is = node::kind::choose;
         if (!argument(close, out)) return false;
-        inIfOfExpression_ += inExpression;
-        for (int k = 0; k < 2; ++k) {
-            if (pos_ >= close || tokens_[pos_] != "[" || cells_[pos_].beginsLine) return false;
-            std::size_t end = matching(pos_);
-            if (end >= close || tokens_[pos_ + 1] == "[") return false;
-            ++pos_;
-            node list;
-            list.is = node::kind::list;
-            if (!statements(end, list)) return false;
-            ++pos_;
-            out.args.push_back(std::move(list));
-        }
-        inIfOfExpression_ -= inExpression;
+        inListOfExpression_ += inExpression;
+        bool read = ranList(close, out) && ranList(close, out);
+        inListOfExpression_ -= inExpression;
+        return read;
+    }
+
+    // run of a literal list of no function shape, compiled in place.
+    bool run(std::size_t close, node &out) {
+        bool inExpression = !std::exchange(listIsStatement_, false);
+        out.is = node::kind::run;
+        inListOfExpression_ += inExpression;
+        bool read = ranList(close, out);
+        inListOfExpression_ -= inExpression;
+        return read;
+    }
+
+    // A literal list that an if or a run runs, on the line of its name.
+    bool ranList(std::size_t close, node &of) {
+        if (pos_ >= close || tokens_[pos_] != "[" || cells_[pos_].beginsLine) return false;
+        std::size_t end = matching(pos_);
+        if (end >= close || tokens_[pos_ + 1] == "[") return false;
+        ++pos_;
+        node list;
+        list.is = node::kind::list;
+        if (!statements(end, list)) return false;
+        ++pos_;
+        of.args.push_back(std::move(list));
         return true;
     }
 
@@ -357,10 +375,11 @@ class bodyReader {
     std::vector<const nameEntry *> names_; // by slot
     std::uint32_t params_ = 0;
     std::size_t pos_ = 0;
-    // the expression a statement begins with is an if, whose lists run as the statement's own
-    bool ifIsStatement_ = false;
-    // how many ifs that an expression waits for the lists read now stand in
-    int inIfOfExpression_ = 0;
+    // the expression a statement begins with is an if or a run, whose lists run as the
+    // statement's own
+    bool listIsStatement_ = false;
+    // how many ifs and runs that an expression waits for the lists read now stand in
+    int inListOfExpression_ = 0;
 };
 
 // Lays a body's tree out as steps.
@@ -511,6 +530,10 @@ class stepWriter {
             // and nested otherwise
             emitChoose(s, last ? at : listPlace{at.extraDepth + 1, false}, keep);
             return;
+        case node::kind::run:
+            // so do they the list of a run
+            emitList(s.args[0], last ? at : listPlace{at.extraDepth + 1, false}, keep);
+            return;
         default:
             emitExpression(s, at);
             if (!keep) emit(does::pop);
@@ -621,6 +644,9 @@ class stepWriter {
         case node::kind::choose:
             // an if inside an expression runs its list nested
             emitChoose(n, listPlace{at.extraDepth + 1, false}, true);
+            return;
+        case node::kind::run:
+            emitList(n.args[0], listPlace{at.extraDepth + 1, false}, true);
             return;
         default:
             return; // statements only
