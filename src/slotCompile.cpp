@@ -482,7 +482,9 @@ class stepWriter {
                 std::uint32_t kept = 0;
                 for (std::uint32_t k = 0; k < arg.args.size(); ++k) {
                     const node &passed = arg.args[k];
-                    if (k < params_ && k < 32 && passed.is == node::kind::slot && passed.slot == k)
+                    // a call of more than 32 arguments keeps none, as the mask has 32 bits
+                    bool fits = arg.args.size() <= 32;
+                    if (fits && k < params_ && passed.is == node::kind::slot && passed.slot == k)
                         kept |= std::uint32_t{1} << k;
                     else
                         emitExpression(passed, at);

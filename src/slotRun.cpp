@@ -1,6 +1,7 @@
 // The slot code runner: a whole call and the calls it makes, on slots and frames of its own, to
 // its result; or, when it meets what only the passes can do exactly, the call given back as if it
 // had not begun.
+#include <bit>
 #include <new>
 #include <utility>
 #include <vector>
@@ -83,8 +84,10 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
 [[nodiscard, gnu::always_inline]] inline value *
 restartKeeping(value *slots, std::uint32_t count, value *pushed, const slotStep &call) {
     value *from = pushed;
-    for (std::uint32_t k = 0; k < call.argc; ++k) {
-        if (call.keptArgs & (std::uint32_t{1} << k)) continue;
+    // the positions of the pushed arguments, lowest first
+    std::uint32_t all = call.argc == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << call.argc) - 1;
+    for (std::uint32_t moved = all & ~call.keptArgs; moved != 0; moved &= moved - 1) {
+        auto k = static_cast<std::uint32_t>(std::countr_zero(moved));
         slots[k].~value();
         new (&slots[k]) value(std::move(*from++));
     }
