@@ -688,7 +688,6 @@ class stepWriter {
     // jump nowhere: only constants and pure operations on what the stack holds, then the return.
     [[nodiscard]] bool unreadAfter(std::size_t k) const {
         using does = slotStep::does;
-        using from = slotStep::from;
         for (; k < steps_.size(); ++k) {
             const slotStep &s = steps_[k];
             if (s.branches) return false;

@@ -581,7 +581,7 @@ class slotRunner {
                     waiting_.pop_back();
                 }
                 pushOn(top, std::move(v));
-                nextStep();
+                goto resumed;
             }
             frames_.pop_back();
             if (effects_.anyComputed()) [[unlikely]]
@@ -598,6 +598,7 @@ class slotRunner {
             depth_ -= callDepth(ip[-1]);
             pushOn(top, std::move(v));
         }
+    resumed:
         nextStep();
     }
 #undef nextStep
