@@ -276,51 +276,38 @@ class slotRunner {
         pushOn(top, s->val);
         nextStep();
     }
-        // The number steps read their arguments where they stand: left and right, the values on
-        // the stack among them, stacked, on top. Two numbers go to what the step does with them.
+    // The number steps read their arguments where they stand: left and right, the values on
+    // the stack among them, stacked, on top. Two numbers go to what the step does with them,
+    // from each kind of step apart, so that the processor guesses each jump from its own.
+#define numbersAt(leftAt, rightAt, onStack)                                                        \
+    do {                                                                                           \
+        left = (leftAt);                                                                           \
+        right = (rightAt);                                                                         \
+        stacked = (onStack);                                                                       \
+        if (!holdsNumber(*left) || !holdsNumber(*right)) goto notNumbers;                          \
+        a = left->heldNumber();                                                                    \
+        b = right->heldNumber();                                                                   \
+        /* the argument on the stack, a number, has nothing to let go */                           \
+        top -= stacked;                                                                            \
+        goto *onTwoNumbers[static_cast<std::size_t>(s->numbers)];                                  \
+    } while (false)
         {
         at_numberSlotSlot:
-            left = &slots[s->leftSlot];
-            right = &slots[s->rightSlot];
-            stacked = 0;
-            goto numbers;
+            numbersAt(&slots[s->leftSlot], &slots[s->rightSlot], 0);
         at_numberSlotConstant:
-            left = &slots[s->leftSlot];
-            right = &s->val;
-            stacked = 0;
-            goto numbers;
+            numbersAt(&slots[s->leftSlot], &s->val, 0);
         at_numberConstantSlot:
-            left = &s->val;
-            right = &slots[s->rightSlot];
-            stacked = 0;
-            goto numbers;
+            numbersAt(&s->val, &slots[s->rightSlot], 0);
         at_numberStackSlot:
-            left = top - 1;
-            right = &slots[s->rightSlot];
-            stacked = 1;
-            goto numbers;
+            numbersAt(top - 1, &slots[s->rightSlot], 1);
         at_numberStackConstant:
-            left = top - 1;
-            right = &s->val;
-            stacked = 1;
-            goto numbers;
+            numbersAt(top - 1, &s->val, 1);
         at_numberConstantStack:
-            left = &s->val;
-            right = top - 1;
-            stacked = 1;
-            goto numbers;
+            numbersAt(&s->val, top - 1, 1);
         at_numberStackStack:
-            left = top - 2;
-            right = top - 1;
-            stacked = 2;
-        numbers:
-            if (holdsNumber(*left) && holdsNumber(*right)) {
-                a = left->heldNumber();
-                b = right->heldNumber();
-                // the argument on the stack, a number, has nothing to let go
-                top -= stacked;
-                goto *onTwoNumbers[static_cast<std::size_t>(s->numbers)];
-            }
+            numbersAt(top - 2, top - 1, 2);
+#undef numbersAt
+        notNumbers:
             // anything else is the handler's, which takes both from the stack in their order
             if (stacked == 2) goto handler;
             if (unset(*left) || unset(*right)) return settled(stop::refuse);
