@@ -95,6 +95,13 @@ struct slotStep {
     // tailCall: the arguments, by position, that are the parameter of the same position, read
     // as the call is made rather than pushed: a call of the same body leaves them in their slots
     std::uint32_t keptArgs = 0;
+    // tailCall: it may start its own body again, as it passes its parameters' count of
+    // arguments (at most 32) and not through a slot: the name it calls by being the frame's own
+    // is then all it takes. The arguments it pushed go to the positions of restartMoves, and
+    // restartUnsets when the body makes names of its own beyond its parameters, unset again.
+    bool restarts = false;
+    bool restartUnsets = false;
+    std::uint32_t restartMoves = 0;
     numberOp fast = numberOp::none;
     // number steps: what they do with two numbers, the fast path and whether it branches, in
     // the order of the runner's table of them
@@ -111,7 +118,10 @@ struct slotStep {
     } numbers = onTwoNumbers::add;
     std::int16_t row = 0;
     std::uint32_t slot = 0;
+    // jumpUnless, jump, branches: the step to go to, target of the code's steps, where a tail
+    // call's is the first
     std::uint32_t target = 0;
+    const slotStep *to = nullptr;
     // call: the nested runs the passes would count for the ifs around it in its body, beyond the
     // call's own
     std::uint32_t extraDepth = 0;

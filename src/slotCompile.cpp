@@ -497,6 +497,13 @@ class stepWriter {
                 call.name = arg.name;
                 call.viaSlot = arg.viaSlot;
                 call.slot = arg.slot;
+                if (!arg.viaSlot && arg.args.size() == params_ && params_ <= 32) {
+                    std::uint32_t all =
+                        params_ == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << params_) - 1;
+                    call.restarts = true;
+                    call.restartMoves = all & ~kept;
+                    call.restartUnsets = slots_ > params_;
+                }
             } else {
                 emitExpression(arg, at);
                 moveLastReads(from);
@@ -811,6 +818,8 @@ std::shared_ptr<slotCode> compiled(const functionParts &parts, const value &func
     // an operation that reads its arguments where they are may push both for its handler
     if (writer.mostHeld() + 2 > mostHeldValues) return nullptr;
     code->steps = std::move(writer).steps();
+    for (slotStep &s : code->steps)
+        s.to = code->steps.data() + s.target;
     return code;
 }
 

@@ -68,38 +68,36 @@ bindingBeyond(const slotFrame &f, const slotStep &s, const environ *global, std:
 
 // A body's slots, count of them, made ready for the body to run again on the argc arguments
 // just above them: the parameters take the arguments, the names the body makes are unset again,
-// and the arguments, moved out, need no letting go. The top of the stack is then past the slots.
+// and the arguments, given up where they stood, need no letting go. The top of the stack is then
+// past the slots.
 [[nodiscard, gnu::always_inline]] inline value *restartIn(value *slots, std::uint32_t count,
                                                           value *args, std::uint32_t argc) {
-    for (std::uint32_t k = 0; k < argc; ++k) {
-        slots[k].~value();
-        new (&slots[k]) value(std::move(args[k]));
-    }
+    for (std::uint32_t k = 0; k < argc; ++k)
+        slots[k].takeOver(args[k]);
     for (std::uint32_t k = argc; k < count; ++k)
         slots[k] = value();
     return args;
 }
 
-// The same for a tail call that pushed only the arguments it does not keep in their slots.
-[[nodiscard, gnu::always_inline]] inline value *
-restartKeeping(value *slots, std::uint32_t count, value *pushed, const slotStep &call) {
+// The same for a tail call that starts its own body again, which pushed only the arguments it
+// does not keep in their slots: each goes to the position its plan gives.
+[[nodiscard, gnu::always_inline]] inline value *restartFrom(value *slots, const slotCode &code,
+                                                            value *pushed, const slotStep &call) {
     value *from = pushed;
-    // the positions of the pushed arguments, lowest first
-    std::uint32_t all = call.argc == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << call.argc) - 1;
-    for (std::uint32_t moved = all & ~call.keptArgs; moved != 0; moved &= moved - 1) {
-        auto k = static_cast<std::uint32_t>(std::countr_zero(moved));
-        slots[k].~value();
-        new (&slots[k]) value(std::move(*from++));
-    }
-    for (std::uint32_t k = call.argc; k < count; ++k)
-        slots[k] = value();
+    for (std::uint32_t moved = call.restartMoves; moved != 0; moved &= moved - 1)
+        slots[std::countr_zero(moved)].takeOver(*from++);
+    if (call.restartUnsets) [[unlikely]]
+        for (std::uint32_t k = code.params; k < code.slots; ++k)
+            slots[k] = value();
     return pushed;
 }
 
 // The arguments of a tail call that keeps some in their slots, all on the stack in their order, as
 // a call of another body takes them: the pushed ones move up to their places and the kept ones
-// are copied there. The room for them was made with the frame's. Gives where they begin.
-[[gnu::noinline]] value *spreadKeptArgs(const slotStep &call, const value *slots, value *&top) {
+// are copied there, up to top. The room for them was made with the frame's. Gives where they
+// begin. (The stack's top is passed by value here and in the steps' other helpers, as a top
+// whose address is taken lives in memory for every step.)
+[[gnu::noinline]] value *spreadKeptArgs(const slotStep &call, const value *slots, value *top) {
     value *args = top - call.pushed;
     value *end = args + call.argc;
     for (value *p = top; p < end; ++p)
@@ -111,7 +109,6 @@ restartKeeping(value *slots, std::uint32_t count, value *pushed, const slotStep 
         else
             args[k] = std::move(args[--from]);
     }
-    top = end;
     return args;
 }
 
@@ -172,11 +169,8 @@ class slotRunner {
         const slotStep *steps = f->code->steps.data();
         value *slots = values_.data() + f->base;
         value *top = values_.end();
-        auto keepTop = [&] { values_.setTop(top); };
-        auto settled = [&](stop why) {
-            keepTop();
-            return why;
-        };
+        // how the run stops when it cannot go on
+        stop why = stop::giveUp;
         // Each step ends by going to the next one's own code: a jump from every step, rather than
         // one for all, lets the processor guess from where it stands.
 #pragma GCC diagnostic push
@@ -210,61 +204,56 @@ class slotRunner {
                                          &&at_jump,
                                          &&at_ret};
         static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
-        static constexpr void *onTwoNumbers[] = {&&on_add,        &&on_sub,        &&on_mul,
-                                                 &&on_lt,         &&on_gt,         &&on_eq,
-                                                 &&on_ltBranches, &&on_gtBranches, &&on_eqBranches};
-        static_assert(std::size(onTwoNumbers) ==
-                      static_cast<std::size_t>(slotStep::onTwoNumbers::eqBranches) + 1);
-        double a = 0, b = 0; // the numbers a number step works on
-        // the next step, and the one under way
-        const slotStep *ip = steps;
-        const slotStep *s = nullptr;
+        // the step under way
+        const slotStep *s = steps;
         // where a number step's arguments stand, and how many of them on the stack
         const value *left = nullptr, *right = nullptr;
         std::size_t stacked = 0;
-#define nextStep()                                                                                 \
+#define goTo(step)                                                                                 \
     do {                                                                                           \
-        s = ip++;                                                                                  \
+        s = (step);                                                                                \
         goto *code[static_cast<std::size_t>(s->what)];                                             \
     } while (false)
-        nextStep();
+#define nextStep() goTo(s + 1)
+        goTo(s);
 
     at_constant:
         pushOn(top, s->val);
         nextStep();
     at_slot:
-        if (unset(slots[s->slot])) return settled(stop::refuse);
+        if (unset(slots[s->slot])) goto refused;
         pushOn(top, slots[s->slot]);
         nextStep();
     at_moveSlot:
-        if (unset(slots[s->slot])) return settled(stop::refuse);
+        if (unset(slots[s->slot])) goto refused;
         pushOn(top, std::move(slots[s->slot]));
         nextStep();
     at_outer : {
         const value *found = beyond(*f, *s);
-        if (!found) return settled(stop::giveUp);
+        if (!found) goto givenUp;
         pushOn(top, *found);
         nextStep();
     }
     at_element : {
-        keepTop();
+        values_.setTop(top);
         std::size_t k = 0;
         const listPayload *list = positionOf(slots[s->slot], *s, slots, k);
-        if (!list) return settled(stop::giveUp);
+        if (!list) goto givenUp;
         {
             const value &element = list->run->slots[list->from + k];
             value v = standsAsItIs(element) ? element : elementValue(element);
-            if (!settle(v, false)) return settled(stop::refuse);
+            if (!settle(v, false)) goto refused;
             pushOn(top, std::move(v));
         }
         nextStep();
     }
     at_path:
-        keepTop();
-        if (!pushPath(*f, slots, s->val, top)) return settled(stop::giveUp);
+        values_.setTop(top);
+        if (!pushPath(*f, slots, s->val, top)) goto givenUp;
+        ++top;
         nextStep();
     at_capture:
-        keepTop();
+        values_.setTop(top);
         pushOn(top, toValue(s->val, effects_.bindingsOf(*f, innermost(), slots)));
         // a function made now may take the place of one let go, and so may its
         // environment: no lookup kept on a step holds past it
@@ -272,24 +261,54 @@ class slotRunner {
         nextStep();
     at_word : {
         const value *found = beyond(*f, *s);
-        if (found && isFunction(*found)) return settled(stop::refuse);
+        if (found && isFunction(*found)) goto refused;
         pushOn(top, s->val);
         nextStep();
     }
     // The number steps read their arguments where they stand: left and right, the values on
-    // the stack among them, stacked, on top. Two numbers go to what the step does with them,
-    // from each kind of step apart, so that the processor guesses each jump from its own.
+    // the stack among them, stacked, on top. Two numbers go to what the step does with them, in
+    // each kind of step apart, so that the processor guesses each jump from its own and the
+    // numbers stay where they were read.
 #define numbersAt(leftAt, rightAt, onStack)                                                        \
     do {                                                                                           \
         left = (leftAt);                                                                           \
         right = (rightAt);                                                                         \
         stacked = (onStack);                                                                       \
         if (!holdsNumber(*left) || !holdsNumber(*right)) goto notNumbers;                          \
-        a = left->heldNumber();                                                                    \
-        b = right->heldNumber();                                                                   \
+        double a = left->heldNumber(), b = right->heldNumber();                                    \
         /* the argument on the stack, a number, has nothing to let go */                           \
         top -= stacked;                                                                            \
-        goto *onTwoNumbers[static_cast<std::size_t>(s->numbers)];                                  \
+        using on = slotStep::onTwoNumbers;                                                         \
+        switch (s->numbers) {                                                                      \
+        case on::add:                                                                              \
+            pushOn(top, numberValue(a + b));                                                       \
+            nextStep();                                                                            \
+        case on::sub:                                                                              \
+            pushOn(top, numberValue(a - b));                                                       \
+            nextStep();                                                                            \
+        case on::mul:                                                                              \
+            pushOn(top, numberValue((a) * (b)));                                                   \
+            nextStep();                                                                            \
+        case on::lt:                                                                               \
+            pushOn(top, boolValue(a < b));                                                         \
+            nextStep();                                                                            \
+        case on::gt:                                                                               \
+            pushOn(top, boolValue(a > b));                                                         \
+            nextStep();                                                                            \
+        case on::eq:                                                                               \
+            pushOn(top, boolValue(a == b));                                                        \
+            nextStep();                                                                            \
+        case on::ltBranches:                                                                       \
+            if ((a < b) == s->negated) goTo(s->to);                                                \
+            nextStep();                                                                            \
+        case on::gtBranches:                                                                       \
+            if ((a > b) == s->negated) goTo(s->to);                                                \
+            nextStep();                                                                            \
+        case on::eqBranches:                                                                       \
+            if ((a == b) == s->negated) goTo(s->to);                                               \
+            nextStep();                                                                            \
+        }                                                                                          \
+        __builtin_unreachable();                                                                   \
     } while (false)
         {
         at_numberSlotSlot:
@@ -310,7 +329,7 @@ class slotRunner {
         notNumbers:
             // anything else is the handler's, which takes both from the stack in their order
             if (stacked == 2) goto handler;
-            if (unset(*left) || unset(*right)) return settled(stop::refuse);
+            if (unset(*left) || unset(*right)) goto refused;
             if (stacked == 0) {
                 pushOn(top, *left);
                 pushOn(top, *right);
@@ -322,46 +341,20 @@ class slotRunner {
             }
             goto handler;
         }
-    on_add:
-        pushOn(top, numberValue(a + b));
-        nextStep();
-    on_sub:
-        pushOn(top, numberValue(a - b));
-        nextStep();
-    on_mul:
-        pushOn(top, numberValue(a * b));
-        nextStep();
-    on_lt:
-        pushOn(top, boolValue(a < b));
-        nextStep();
-    on_gt:
-        pushOn(top, boolValue(a > b));
-        nextStep();
-    on_eq:
-        pushOn(top, boolValue(a == b));
-        nextStep();
-    on_ltBranches:
-        if ((a < b) == s->negated) ip = steps + s->target;
-        nextStep();
-    on_gtBranches:
-        if ((a > b) == s->negated) ip = steps + s->target;
-        nextStep();
-    on_eqBranches:
-        if ((a == b) == s->negated) ip = steps + s->target;
-        nextStep();
     at_opOnSlot:
-        if (unset(slots[s->slot])) return settled(stop::refuse);
-        keepTop();
+        if (unset(slots[s->slot])) goto refused;
+        values_.setTop(top);
         if (s->draws) effects_.beforeDraw();
         {
             context_.arg = std::span<value>(&slots[s->slot], 1);
             value v = reserved[static_cast<std::size_t>(s->row)].fn(context_);
-            if (!settle(v, true)) return settled(stop::refuse);
+            if (!settle(v, true)) goto refused;
             if (!s->branches) {
                 pushOn(top, std::move(v));
             } else if ((v.tp() == valueType::typeBool ? v.b() : toBool(v)) == s->negated) {
-                // an if reads the result: it goes to the other list
-                ip = steps + s->target;
+                // an if reads the result: it goes to the other list, which follows the step
+                // before it
+                s = s->to - 1;
             }
         }
         nextStep();
@@ -369,60 +362,50 @@ class slotRunner {
     handler:
         // each value made here is let go before the next step, to which no destructor follows
         {
-            keepTop();
+            values_.setTop(top);
             if (s->draws) effects_.beforeDraw();
             context_.arg = std::span<value>(top - s->argc, s->argc);
             value v = reserved[static_cast<std::size_t>(s->row)].fn(context_);
-            if (!settle(v, true)) return settled(stop::refuse);
+            if (!settle(v, true)) goto refused;
             for (std::size_t k = 0; k < s->argc; ++k)
                 popOff(top);
             pushOn(top, std::move(v));
         }
         if (s->branches) goto at_jumpUnless;
         nextStep();
-    at_call:
-    at_tailCall : {
+    at_tailCall:
+        if (s->restarts && s->name == f->own && top - s->pushed == slots + f->code->slots)
+            [[likely]] {
+            // the same body again, with nothing held beyond its slots, in a new call whose
+            // environment holds none of the names the frame computed; the kept arguments stay
+            if (stopsBeforeCall()) goto givenUp;
+            if (effects_.anyComputed()) [[unlikely]]
+                effects_.endCallsFrom(innermost());
+            top = restartFrom(slots, *f->code, top - s->pushed, *s);
+            goTo(s->to);
+        }
+    at_call : {
         value *args = top - s->pushed;
         if (s->keptArgs) [[unlikely]] {
-            if (!s->viaSlot && s->name == f->own && s->argc == f->code->params &&
-                args == slots + f->code->slots) {
-                // the same body again, with nothing held beyond its slots, in a new call whose
-                // environment holds none of the names the frame computed; the kept arguments stay
-                if (stopsBeforeCall()) return settled(stop::giveUp);
-                if (effects_.anyComputed()) [[unlikely]]
-                    effects_.endCallsFrom(innermost());
-                top = restartKeeping(slots, f->code->slots, args, *s);
-                ip = steps;
-                nextStep();
-            }
             args = spreadKeptArgs(*s, slots, top);
+            top = args + s->argc;
         }
         const value *callee = nullptr;
         const slotCode *next = nullptr;
         if (!s->viaSlot && s->name == f->own) {
             // the function the frame runs, by its own name: its code is at hand
             next = f->code;
-            if (s->argc != next->params) return settled(stop::refuse);
-            if (stopsBeforeCall()) return settled(stop::giveUp);
-            if (s->what == does::tailCall && args == slots + next->slots) {
-                // the same body again, with nothing held beyond its slots, in a new call whose
-                // environment holds none of the names the frame computed
-                if (effects_.anyComputed()) [[unlikely]]
-                    effects_.endCallsFrom(innermost());
-                top = restartIn(slots, next->slots, args, s->argc);
-                ip = steps;
-                nextStep();
-            }
+            if (s->argc != next->params) goto refused;
+            if (stopsBeforeCall()) goto givenUp;
             callee = &f->func;
         } else {
-            keepTop(); // for the compiler, which may throw
+            values_.setTop(top); // for the compiler, which may throw
             callee = s->viaSlot ? &slots[s->slot] : beyond(*f, *s);
-            if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc)
-                return settled(stop::refuse);
+            if (!callee || !isFunction(*callee) || arityOf(*callee) != s->argc) goto refused;
             next =
                 slotCodeOf(*callee, s->name, {args, s->argc}, toCaptured(*callee).get(), global_);
-            if (!next) return settled(stop::refuse);
-            if (stopsBeforeCall()) return settled(stop::giveUp);
+            if (!next) goto refused;
+            if (stopsBeforeCall()) goto givenUp;
         }
         // the frame holds the function, as the slots or the frames may move
         if (s->what == does::tailCall) {
@@ -434,8 +417,7 @@ class slotRunner {
             if (next == f->code && args == slots + next->slots) {
                 // the same body again, with nothing held beyond its slots
                 top = restartIn(slots, next->slots, args, s->argc);
-                ip = steps;
-                nextStep();
+                goTo(steps);
             }
             for (std::uint32_t k = 0; k < s->argc; ++k)
                 slots[k] = std::move(args[k]);
@@ -445,26 +427,24 @@ class slotRunner {
                 // the same body again, in the room its frame made when it began
                 while (top < slots + next->slots)
                     pushOn(top, value());
-                ip = steps;
-                nextStep();
+                goTo(steps);
             }
             f->code = next;
         } else {
             std::size_t depth = depth_ + callDepth(*s);
-            if (m_.nestedRuns + depth > maxNestedRuns) return settled(stop::giveUp);
+            if (m_.nestedRuns + depth > maxNestedRuns) goto givenUp;
             depth_ = depth;
             if (s->leavesFrameUnread && callee == &f->func && args == slots + next->slots) {
                 // the frame waits as a count, and the call runs in its place: a new call, whose
                 // environment holds none of the names the frame computed
                 if (effects_.anyComputed()) [[unlikely]]
                     effects_.endCallsFrom(innermost());
-                waitInPlace(static_cast<std::uint32_t>(ip - steps));
+                waitInPlace(static_cast<std::uint32_t>(s + 1 - steps));
                 top = restartIn(slots, next->slots, args, s->argc);
-                ip = steps;
-                nextStep();
+                goTo(steps);
             }
             auto base = static_cast<std::uint32_t>(args - values_.data());
-            auto back = static_cast<std::uint32_t>(ip - steps);
+            auto back = static_cast<std::uint32_t>(s + 1 - steps);
             // the function is counted once; copied first, as callee may be in a frame that the
             // frames move when they grow
             value func = *callee;
@@ -483,8 +463,7 @@ class slotRunner {
         while (top < slots + next->slots)
             pushOn(top, value());
         steps = next->steps.data();
-        ip = steps;
-        nextStep();
+        goTo(steps);
     }
     at_store:
         if (s->keep) {
@@ -495,10 +474,10 @@ class slotRunner {
         }
         nextStep();
     at_storeElement : {
-        keepTop();
+        values_.setTop(top);
         std::size_t k = 0;
         const listPayload *list = positionOf(slots[s->slot], *s, slots, k);
-        if (!list) return settled(stop::giveUp);
+        if (!list) goto givenUp;
         if (takesNumberInPlace(*list, top[-1])) {
             putNumberInSlot(*list, k, top[-1]);
             popOff(top);
@@ -508,9 +487,9 @@ class slotRunner {
         {
             value element = elementOf(top[-1]);
             // an element that nests only through its text takes the general assignment
-            if (!nestsAsElement(element)) return settled(stop::refuse);
+            if (!nestsAsElement(element)) goto refused;
             value changed = replacedAt(slots[s->slot], k, std::move(element));
-            if (changed.tp() != valueType::typeList) return settled(stop::refuse);
+            if (changed.tp() != valueType::typeList) goto refused;
             popOff(top);
             if (s->keep) pushOn(top, changed);
             slots[s->slot] = std::move(changed);
@@ -518,19 +497,20 @@ class slotRunner {
         nextStep();
     }
     at_thing:
-        keepTop();
-        if (!readNamed(*f, slots, top[-1])) return settled(stop::giveUp);
+        values_.setTop(top);
+        if (!readNamed(*f, slots, top[-1])) goto givenUp;
         nextStep();
     at_makeNamed : {
-        keepTop();
-        stop why = bindNamed(*f, slots, top);
-        if (why != stop::done) return settled(why);
+        values_.setTop(top);
+        why = bindNamed(*f, slots, top);
+        if (why != stop::done) goto stops;
+        popOff(top);
         nextStep();
     }
     at_exportName : {
-        keepTop();
-        stop why = exportNamed(*f, slots, top[-1]);
-        if (why != stop::done) return settled(why);
+        values_.setTop(top);
+        why = exportNamed(*f, slots, top[-1]);
+        if (why != stop::done) goto stops;
         nextStep();
     }
     at_pop:
@@ -541,16 +521,15 @@ class slotRunner {
         if (top[-1].tp() == valueType::typeBool) {
             chosen = top[-1].b();
         } else {
-            keepTop();
+            values_.setTop(top);
             chosen = toBool(top[-1]);
         }
         popOff(top);
-        if (chosen == s->negated) ip = steps + s->target;
+        if (chosen == s->negated) goTo(s->to);
         nextStep();
     }
     at_jump:
-        ip = steps + s->target;
-        nextStep();
+        goTo(s->to);
     at_ret : {
         {
             value v = std::move(top[-1]);
@@ -561,8 +540,8 @@ class slotRunner {
                 // a call that ran in its frame's place returns to what its frame does after it
                 waitingCall &w = waiting_.back();
                 steps = w.code->steps.data();
-                ip = steps + w.resume;
-                depth_ -= callDepth(ip[-1]);
+                s = steps + w.resume - 1;
+                depth_ -= callDepth(*s);
                 if (--w.count == 0) {
                     f->back = w.back;
                     waiting_.pop_back();
@@ -581,14 +560,23 @@ class slotRunner {
             f = &frames_.back();
             slots = values_.data() + f->base;
             steps = f->code->steps.data();
-            ip = steps + back;
-            depth_ -= callDepth(ip[-1]);
+            s = steps + back - 1;
+            depth_ -= callDepth(*s);
             pushOn(top, std::move(v));
         }
     resumed:
         nextStep();
     }
+    refused:
+        why = stop::refuse;
+        goto stops;
+    givenUp:
+        why = stop::giveUp;
+    stops:
+        values_.setTop(top);
+        return why;
 #undef nextStep
+#undef goTo
 #pragma GCC diagnostic pop
     }
 
@@ -605,8 +593,8 @@ class slotRunner {
     }
 
     // make of a computed name: the name below the top value is bound to it, which takes the
-    // name's place.
-    [[gnu::noinline]] stop bindNamed(const slotFrame &f, value *slots, value *&top) {
+    // name's place; the top, moved out, is left to be popped.
+    [[gnu::noinline]] stop bindNamed(const slotFrame &f, value *slots, value *top) {
         const nameEntry *name = plainNameIn(top[-2]);
         if (!name) return stop::giveUp;
         // a name bound to a function may make a plain name that waits callable
@@ -619,7 +607,6 @@ class slotRunner {
             effects_.bindComputed(innermost(), name, top[-1]);
         }
         top[-2] = std::move(top[-1]);
-        popOff(top);
         return stop::done;
     }
 
@@ -643,9 +630,9 @@ class slotRunner {
     }
 
     // A colon token of a name with index path other than one term on a slot's list: read as a
-    // lookup reads it in the call's chain, which is made for it.
+    // lookup reads it in the call's chain, which is made for it, into top.
     [[gnu::noinline]] bool pushPath(const slotFrame &f, const value *slots, const value &path,
-                                    value *&top) const {
+                                    value *top) const {
         envs chain{effects_.bindingsOf(f, innermost(), slots), toCaptured(f.func), envRef(global_)};
         lookup found = getValue(path, chain);
         if (!found.error.empty() || !settle(found.val, false)) return false;

@@ -256,6 +256,12 @@ class value {
         return *this;
     }
     [[gnu::always_inline]] ~value() { release(); }
+    // Lets go of what this holds and takes what other holds, whose place is given up at once and
+    // never let go: a move that leaves nothing behind to clear.
+    [[gnu::always_inline]] void takeOver(const value &other) noexcept {
+        release();
+        bits_ = other.bits_;
+    }
 
     static value ofNumber(double num) {
         // NaNs print alike whatever their sign and payload, and only the quiet NaN stays clear
