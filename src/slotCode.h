@@ -96,9 +96,10 @@ struct slotStep {
     // as the call is made rather than pushed: a call of the same body leaves them in their slots
     std::uint32_t keptArgs = 0;
     // tailCall: it may start its own body again, as it passes its parameters' count of
-    // arguments (at most 32) and not through a slot: the name it calls by being the frame's own
-    // is then all it takes. The arguments it pushed go to the positions of restartMoves, and
-    // restartUnsets when the body makes names of its own beyond its parameters, unset again.
+    // arguments (at most 32), not through a slot, where the stack holds only the ones it pushed:
+    // the name it calls by being the frame's own is then all it takes. Those go to the positions
+    // of restartMoves, and restartUnsets when the body makes names of its own beyond its
+    // parameters, unset again.
     bool restarts = false;
     bool restartUnsets = false;
     std::uint32_t restartMoves = 0;

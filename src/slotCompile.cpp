@@ -398,14 +398,34 @@ class stepWriter {
     }
     [[nodiscard]] std::vector<slotStep> steps() && { return std::move(steps_); }
 
-    // An upper bound of the values the steps hold at once: each is read as if every jump fell
-    // through, which counts a list's value once more for each list chosen before it.
-    [[nodiscard]] std::size_t mostHeld() const {
+    // The most values the steps hold at once beyond the slots, each step's count found from
+    // the steps that lead to it: the one before, unless it jumps away, and those that jump to it,
+    // all of them earlier. A tail call that may start its body again does so only where the
+    // stack holds just its arguments, which is also where it cannot be told apart otherwise.
+    [[nodiscard]] std::size_t settleHeld() {
         using does = slotStep::does;
-        std::size_t held = 0, most = 0;
-        for (const slotStep &s : steps_) {
+        constexpr std::size_t unreached = SIZE_MAX;
+        std::vector<std::size_t> before(steps_.size() + 1, unreached);
+        before[0] = 0;
+        std::size_t most = 0;
+        bool even = true; // every step is reached holding as many values on every way
+        auto reach = [&](std::size_t k, std::size_t held) {
+            if (before[k] == unreached)
+                before[k] = held;
+            else if (before[k] != held)
+                even = false, before[k] = std::max(before[k], held);
+        };
+        for (std::size_t k = 0; k < steps_.size(); ++k) {
+            slotStep &s = steps_[k];
+            if (before[k] == unreached) continue;
+            std::size_t held = before[k];
+            bool fallsThrough = true;
             switch (s.what) {
             case does::op:
+                held -= s.argc;
+                // one that branches pushes its value for the jump that pops it
+                if (!s.branches) ++held;
+                break;
             case does::numberSlotSlot:
             case does::numberSlotConstant:
             case does::numberConstantSlot:
@@ -414,41 +434,57 @@ class stepWriter {
             case does::numberConstantStack:
             case does::numberStackStack:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
-                ++held;
+                // a number step that is not given numbers pushes both for the handler
+                most = std::max(most, held + 2);
+                if (!s.branches) ++held;
+                break;
+            case does::opOnSlot:
+                if (!s.branches) ++held;
                 break;
             case does::call:
                 held -= s.argc;
                 ++held;
                 break;
             case does::tailCall:
+                if (s.restarts && held != s.pushed) s.restarts = false;
                 // the kept arguments join the others on the stack for a call of another body
                 held += s.argc - s.pushed;
-                most = std::max(most, held);
-                held -= s.argc;
+                fallsThrough = false;
                 break;
             case does::store:
             case does::storeElement:
                 if (!s.keep) --held;
                 break;
             case does::makeNamed:
+            case does::pop:
+                --held;
+                break;
+            case does::jumpUnless:
                 --held;
                 break;
             case does::thing:
             case does::exportName:
                 break;
-            case does::pop:
-            case does::jumpUnless:
-                --held;
-                break;
             case does::jump:
             case does::ret:
+                fallsThrough = false;
                 break;
             default:
                 ++held;
                 break;
             }
             most = std::max(most, held);
+            if (fallsThrough) reach(k + 1, held);
+            if (s.what == does::jump || s.what == does::jumpUnless || s.branches) {
+                if (s.target <= k)
+                    even = false;
+                else
+                    reach(s.target, held);
+            }
         }
+        if (!even)
+            for (slotStep &s : steps_)
+                s.restarts = false;
         return most;
     }
 
@@ -815,8 +851,7 @@ std::shared_ptr<slotCode> compiled(const functionParts &parts, const value &func
     code->parts = &parts;
     stepWriter writer(code->slots, code->params);
     writer.writeBody(body);
-    // an operation that reads its arguments where they are may push both for its handler
-    if (writer.mostHeld() + 2 > mostHeldValues) return nullptr;
+    if (writer.settleHeld() > mostHeldValues) return nullptr;
     code->steps = std::move(writer).steps();
     for (slotStep &s : code->steps)
         s.to = code->steps.data() + s.target;

@@ -374,10 +374,10 @@ class slotRunner {
         if (s->branches) goto at_jumpUnless;
         nextStep();
     at_tailCall:
-        if (s->restarts && s->name == f->own && top - s->pushed == slots + f->code->slots)
-            [[likely]] {
-            // the same body again, with nothing held beyond its slots, in a new call whose
-            // environment holds none of the names the frame computed; the kept arguments stay
+        if (s->restarts && s->name == f->own) [[likely]] {
+            // the same body again, with nothing held beyond its slots but the arguments, in a new
+            // call whose environment holds none of the names the frame computed; the kept
+            // arguments stay
             if (stopsBeforeCall()) goto givenUp;
             if (effects_.anyComputed()) [[unlikely]]
                 effects_.endCallsFrom(innermost());
