@@ -63,6 +63,15 @@ struct slotStep {
         numberStackConstant,
         numberConstantStack,
         numberStackStack,
+        // the same, whose result is bound to slot rather than pushed, for a make of the body's
+        // own name or a tail call's argument for the parameter of its position
+        numberSlotSlotInto,
+        numberSlotConstantInto,
+        numberConstantSlotInto,
+        numberStackSlotInto,
+        numberStackConstantInto,
+        numberConstantStackInto,
+        numberStackStackInto,
         call,         // calls the function name stands for with the argc values on top, or that
                       // of slot when viaSlot
         tailCall,     // the same as the body's last act: its slots take the arguments
@@ -142,6 +151,15 @@ struct slotStep {
     mutable const nameEntry *foundUnder = nullptr;
     mutable std::uint64_t foundInRun = 0;
 };
+
+// Whether a step is a number step, and one that binds its result to its slot.
+[[nodiscard]] constexpr bool isNumberStep(slotStep::does what) {
+    return what >= slotStep::does::numberSlotSlot && what <= slotStep::does::numberStackStackInto;
+}
+[[nodiscard]] constexpr bool bindsItsResult(slotStep::does what) {
+    return what >= slotStep::does::numberSlotSlotInto &&
+           what <= slotStep::does::numberStackStackInto;
+}
 
 struct slotCode {
     std::vector<slotStep> steps;

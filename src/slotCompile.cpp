@@ -433,10 +433,17 @@ class stepWriter {
             case does::numberStackConstant:
             case does::numberConstantStack:
             case does::numberStackStack:
+            case does::numberSlotSlotInto:
+            case does::numberSlotConstantInto:
+            case does::numberConstantSlotInto:
+            case does::numberStackSlotInto:
+            case does::numberStackConstantInto:
+            case does::numberConstantStackInto:
+            case does::numberStackStackInto:
                 held -= (s.left == slotStep::from::stack) + (s.right == slotStep::from::stack);
                 // a number step that is not given numbers pushes both for the handler
                 most = std::max(most, held + 2);
-                if (!s.branches) ++held;
+                if (!s.branches && !bindsItsResult(s.what)) ++held;
                 break;
             case does::opOnSlot:
                 if (!s.branches) ++held;
@@ -516,15 +523,30 @@ class stepWriter {
             std::uint32_t from = here();
             if (arg.is == node::kind::call && last && at.ownFrame) {
                 std::uint32_t kept = 0;
+                // where each argument's steps end, for those it pushes
+                std::vector<std::uint32_t> ends(arg.args.size(), 0);
+                // a call of more than 32 arguments keeps none, as the mask has 32 bits
+                bool fits = arg.args.size() <= 32;
                 for (std::uint32_t k = 0; k < arg.args.size(); ++k) {
                     const node &passed = arg.args[k];
-                    // a call of more than 32 arguments keeps none, as the mask has 32 bits
-                    bool fits = arg.args.size() <= 32;
-                    if (fits && k < params_ && passed.is == node::kind::slot && passed.slot == k)
+                    if (fits && k < params_ && passed.is == node::kind::slot && passed.slot == k) {
                         kept |= std::uint32_t{1} << k;
-                    else
+                    } else {
+                        std::uint32_t begins = here();
                         emitExpression(passed, at);
+                        if (fits && k < params_ && bindsResultTo(begins, k)) {
+                            kept |= std::uint32_t{1} << k;
+                            ends[k] = here();
+                        }
+                    }
                 }
+                // an argument bound to its parameter's slot at once is kept there only when
+                // the arguments after it do not read that slot
+                for (std::uint32_t k = 0; k < arg.args.size(); ++k)
+                    if (ends[k] != 0 && readsSlotFrom(ends[k], k)) {
+                        unbindResult(ends[k] - 1);
+                        kept &= ~(std::uint32_t{1} << k);
+                    }
                 moveLastReads(from, kept);
                 slotStep &call = emit(does::tailCall);
                 call.argc = static_cast<std::uint8_t>(arg.args.size());
@@ -551,6 +573,7 @@ class stepWriter {
             std::uint32_t from = here();
             emitExpression(s.args[0], at);
             moveLastRead(from, s.slot);
+            if (!keep && bindsResultTo(from, s.slot)) return;
             slotStep &store = emit(does::store);
             store.keep = keep;
             store.slot = s.slot;
@@ -799,6 +822,50 @@ class stepWriter {
                 break;
             }
         }
+    }
+
+    // The steps from from on, which end with a number step that pushes its result and that no
+    // jump among them goes past, bind that result to slot themselves: true when they do.
+    bool bindsResultTo(std::uint32_t from, std::uint32_t slot) {
+        if (here() == from) return false;
+        slotStep &last = steps_.back();
+        if (!isNumberStep(last.what) || bindsItsResult(last.what) || last.branches) return false;
+        for (std::uint32_t k = from; k < here(); ++k) {
+            const slotStep &s = steps_[k];
+            bool jumps = s.what == slotStep::does::jump || s.what == slotStep::does::jumpUnless ||
+                         s.branches;
+            if (jumps && s.target >= here()) return false;
+        }
+        last.what = static_cast<slotStep::does>(static_cast<int>(last.what) + intoOffset);
+        last.slot = slot;
+        return true;
+    }
+    // The number step at k pushes its result again.
+    void unbindResult(std::uint32_t k) {
+        slotStep &s = steps_[k];
+        s.what = static_cast<slotStep::does>(static_cast<int>(s.what) - intoOffset);
+    }
+    static constexpr int intoOffset = static_cast<int>(slotStep::does::numberSlotSlotInto) -
+                                      static_cast<int>(slotStep::does::numberSlotSlot);
+
+    // Whether a step from from on may read or bind slot: by it, or by a name it computes.
+    [[nodiscard]] bool readsSlotFrom(std::uint32_t from, std::uint32_t slot) const {
+        using does = slotStep::does;
+        using argFrom = slotStep::from;
+        for (std::uint32_t k = from; k < here(); ++k) {
+            const slotStep &s = steps_[k];
+            if (readsBindingsByName(s) || s.what == does::makeNamed) return true;
+            bool onSlot = s.what == does::slot || s.what == does::moveSlot ||
+                          s.what == does::opOnSlot || s.what == does::element ||
+                          s.what == does::store || s.what == does::storeElement ||
+                          bindsItsResult(s.what) || (s.what == does::call && s.viaSlot);
+            if ((onSlot && s.slot == slot) || (s.left == argFrom::slot && s.leftSlot == slot) ||
+                (s.right == argFrom::slot && s.rightSlot == slot) ||
+                (s.what == does::element && s.termIsSlot && s.term == slot) ||
+                (s.what == does::storeElement && s.termIsSlot && s.term == slot))
+                return true;
+        }
+        return false;
     }
 
     // What a return gives, or the arguments of a tail call, is the last the frame reads of its

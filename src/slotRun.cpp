@@ -192,6 +192,13 @@ class slotRunner {
                                          &&at_numberStackConstant,
                                          &&at_numberConstantStack,
                                          &&at_numberStackStack,
+                                         &&at_numberSlotSlotInto,
+                                         &&at_numberSlotConstantInto,
+                                         &&at_numberConstantSlotInto,
+                                         &&at_numberStackSlotInto,
+                                         &&at_numberStackConstantInto,
+                                         &&at_numberConstantStackInto,
+                                         &&at_numberStackStackInto,
                                          &&at_call,
                                          &&at_tailCall,
                                          &&at_store,
@@ -269,7 +276,9 @@ class slotRunner {
     // the stack among them, stacked, on top. Two numbers go to what the step does with them, in
     // each kind of step apart, so that the processor guesses each jump from its own and the
     // numbers stay where they were read.
-#define numbersAt(leftAt, rightAt, onStack)                                                        \
+#define pushed(v) pushOn(top, v)
+#define bound(v) (slots[s->slot] = (v))
+#define numbersAt(leftAt, rightAt, onStack, give)                                                  \
     do {                                                                                           \
         left = (leftAt);                                                                           \
         right = (rightAt);                                                                         \
@@ -281,22 +290,22 @@ class slotRunner {
         using on = slotStep::onTwoNumbers;                                                         \
         switch (s->numbers) {                                                                      \
         case on::add:                                                                              \
-            pushOn(top, numberValue(a + b));                                                       \
+            give(numberValue(a + b));                                                              \
             nextStep();                                                                            \
         case on::sub:                                                                              \
-            pushOn(top, numberValue(a - b));                                                       \
+            give(numberValue(a - b));                                                              \
             nextStep();                                                                            \
         case on::mul:                                                                              \
-            pushOn(top, numberValue((a) * (b)));                                                   \
+            give(numberValue((a) * (b)));                                                          \
             nextStep();                                                                            \
         case on::lt:                                                                               \
-            pushOn(top, boolValue(a < b));                                                         \
+            give(boolValue(a < b));                                                                \
             nextStep();                                                                            \
         case on::gt:                                                                               \
-            pushOn(top, boolValue(a > b));                                                         \
+            give(boolValue(a > b));                                                                \
             nextStep();                                                                            \
         case on::eq:                                                                               \
-            pushOn(top, boolValue(a == b));                                                        \
+            give(boolValue(a == b));                                                               \
             nextStep();                                                                            \
         case on::ltBranches:                                                                       \
             if ((a < b) == s->negated) goTo(s->to);                                                \
@@ -312,20 +321,36 @@ class slotRunner {
     } while (false)
         {
         at_numberSlotSlot:
-            numbersAt(&slots[s->leftSlot], &slots[s->rightSlot], 0);
+            numbersAt(&slots[s->leftSlot], &slots[s->rightSlot], 0, pushed);
+        at_numberSlotSlotInto:
+            numbersAt(&slots[s->leftSlot], &slots[s->rightSlot], 0, bound);
         at_numberSlotConstant:
-            numbersAt(&slots[s->leftSlot], &s->val, 0);
+            numbersAt(&slots[s->leftSlot], &s->val, 0, pushed);
+        at_numberSlotConstantInto:
+            numbersAt(&slots[s->leftSlot], &s->val, 0, bound);
         at_numberConstantSlot:
-            numbersAt(&s->val, &slots[s->rightSlot], 0);
+            numbersAt(&s->val, &slots[s->rightSlot], 0, pushed);
+        at_numberConstantSlotInto:
+            numbersAt(&s->val, &slots[s->rightSlot], 0, bound);
         at_numberStackSlot:
-            numbersAt(top - 1, &slots[s->rightSlot], 1);
+            numbersAt(top - 1, &slots[s->rightSlot], 1, pushed);
+        at_numberStackSlotInto:
+            numbersAt(top - 1, &slots[s->rightSlot], 1, bound);
         at_numberStackConstant:
-            numbersAt(top - 1, &s->val, 1);
+            numbersAt(top - 1, &s->val, 1, pushed);
+        at_numberStackConstantInto:
+            numbersAt(top - 1, &s->val, 1, bound);
         at_numberConstantStack:
-            numbersAt(&s->val, top - 1, 1);
+            numbersAt(&s->val, top - 1, 1, pushed);
+        at_numberConstantStackInto:
+            numbersAt(&s->val, top - 1, 1, bound);
         at_numberStackStack:
-            numbersAt(top - 2, top - 1, 2);
+            numbersAt(top - 2, top - 1, 2, pushed);
+        at_numberStackStackInto:
+            numbersAt(top - 2, top - 1, 2, bound);
 #undef numbersAt
+#undef pushed
+#undef bound
         notNumbers:
             // anything else is the handler's, which takes both from the stack in their order
             if (stacked == 2) goto handler;
@@ -372,6 +397,7 @@ class slotRunner {
             pushOn(top, std::move(v));
         }
         if (s->branches) goto at_jumpUnless;
+        if (bindsItsResult(s->what)) goto at_store;
         nextStep();
     at_tailCall:
         if (s->restarts && s->name == f->own) [[likely]] {
