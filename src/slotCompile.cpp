@@ -527,7 +527,10 @@ class stepWriter {
                 std::vector<std::uint32_t> ends(arg.args.size(), 0);
                 // a call of more than 32 arguments keeps none, as the mask has 32 bits
                 bool fits = arg.args.size() <= 32;
-                for (std::uint32_t k = 0; k < arg.args.size(); ++k) {
+                std::optional<std::uint32_t> ofNumbers;
+                if (fits) ofNumbers = emitArgumentsOfNumbers(arg, at);
+                if (ofNumbers) kept = *ofNumbers;
+                for (std::uint32_t k = 0; k < arg.args.size() && !ofNumbers; ++k) {
                     const node &passed = arg.args[k];
                     if (fits && k < params_ && passed.is == node::kind::slot && passed.slot == k) {
                         kept |= std::uint32_t{1} << k;
@@ -822,6 +825,60 @@ class stepWriter {
                 break;
             }
         }
+    }
+
+    // The arguments of a tail call, when each is the parameter of its position or is worked out
+    // of numbers alone, and an order is found in which each of the latter binds its result to its
+    // parameter's slot with no argument after it reading that slot: those that push come first,
+    // in their order, then the others in that one. As such arguments change nothing and the
+    // passes make the whole call again where one fails, the order they run in shows nowhere.
+    // Gives the arguments kept in their slots, or nothing, with nothing emitted.
+    std::optional<std::uint32_t> emitArgumentsOfNumbers(const node &call, listPlace at) {
+        std::vector<std::uint32_t> binding; // the arguments that bind, left to be ordered
+        std::uint32_t kept = 0;
+        for (std::uint32_t k = 0; k < call.args.size(); ++k) {
+            const node &passed = call.args[k];
+            if (k >= params_ || !ofNumbersAlone(passed)) return std::nullopt;
+            if (passed.is == node::kind::slot && passed.slot == k)
+                kept |= std::uint32_t{1} << k;
+            else if (passed.is == node::kind::op)
+                binding.push_back(k);
+        }
+        std::vector<std::uint32_t> order;
+        while (!binding.empty()) {
+            auto next = std::find_if(binding.begin(), binding.end(), [&](std::uint32_t k) {
+                return std::none_of(binding.begin(), binding.end(), [&](std::uint32_t other) {
+                    return other != k && readsSlot(call.args[other], k);
+                });
+            });
+            if (next == binding.end()) return std::nullopt; // each reads the slot of another
+            order.push_back(*next);
+            binding.erase(next);
+        }
+        for (std::uint32_t k = 0; k < call.args.size(); ++k)
+            if (!(kept & (std::uint32_t{1} << k)) && call.args[k].is != node::kind::op)
+                emitExpression(call.args[k], at);
+        for (std::uint32_t k : order) {
+            std::uint32_t begins = here();
+            emitExpression(call.args[k], at);
+            bindsResultTo(begins, k);
+            kept |= std::uint32_t{1} << k;
+        }
+        return kept;
+    }
+
+    // Constants, slots and operations with a number fast path on such.
+    static bool ofNumbersAlone(const node &n) {
+        if (n.is == node::kind::constant || n.is == node::kind::slot) return true;
+        if (n.is != node::kind::op ||
+            reserved[static_cast<std::size_t>(n.row)].onNumbers == numberOp::none)
+            return false;
+        return std::all_of(n.args.begin(), n.args.end(), ofNumbersAlone);
+    }
+    static bool readsSlot(const node &n, std::uint32_t slot) {
+        if (n.is == node::kind::slot) return n.slot == slot;
+        return std::any_of(n.args.begin(), n.args.end(),
+                           [&](const node &arg) { return readsSlot(arg, slot); });
     }
 
     // The steps from from on, which end with a number step that pushes its result and that no
