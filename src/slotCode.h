@@ -112,6 +112,8 @@ struct slotStep {
     bool restarts = false;
     bool restartUnsets = false;
     std::uint32_t restartMoves = 0;
+    // The runner's code for the step (runLabel), which the code's steps are given when complete
+    std::uint8_t label = 0;
     numberOp fast = numberOp::none;
     // number steps: what they do with two numbers, the fast path and whether it branches, in
     // the order of the runner's table of them
@@ -159,6 +161,24 @@ struct slotStep {
 [[nodiscard]] constexpr bool bindsItsResult(slotStep::does what) {
     return what >= slotStep::does::numberSlotSlotInto &&
            what <= slotStep::does::numberStackStackInto;
+}
+
+// The runner's code for a step: what it does, but for a number step, which has code of its own
+// for each of the kinds and what it does with two numbers, after those of the others.
+inline constexpr std::size_t numberOps =
+    static_cast<std::size_t>(slotStep::onTwoNumbers::eqBranches) + 1;
+inline constexpr std::size_t numberKinds =
+    static_cast<std::size_t>(slotStep::does::numberStackStackInto) -
+    static_cast<std::size_t>(slotStep::does::numberSlotSlot) + 1;
+inline constexpr std::size_t allLabels =
+    static_cast<std::size_t>(slotStep::does::ret) + 1 + numberKinds * numberOps;
+static_assert(allLabels <= 256);
+[[nodiscard]] constexpr std::uint8_t runLabel(const slotStep &s) {
+    if (!isNumberStep(s.what)) return static_cast<std::uint8_t>(s.what);
+    std::size_t kind =
+        static_cast<std::size_t>(s.what) - static_cast<std::size_t>(slotStep::does::numberSlotSlot);
+    return static_cast<std::uint8_t>(static_cast<std::size_t>(slotStep::does::ret) + 1 +
+                                     kind * numberOps + static_cast<std::size_t>(s.numbers));
 }
 
 struct slotCode {

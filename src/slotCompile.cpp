@@ -977,8 +977,10 @@ std::shared_ptr<slotCode> compiled(const functionParts &parts, const value &func
     writer.writeBody(body);
     if (writer.settleHeld() > mostHeldValues) return nullptr;
     code->steps = std::move(writer).steps();
-    for (slotStep &s : code->steps)
+    for (slotStep &s : code->steps) {
         s.to = code->steps.data() + s.target;
+        s.label = runLabel(s);
+    }
     return code;
 }
 

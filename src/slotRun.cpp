@@ -175,42 +175,30 @@ class slotRunner {
         // one for all, lets the processor guess from where it stands.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-        static constexpr void *code[] = {&&at_constant,
-                                         &&at_slot,
-                                         &&at_moveSlot,
-                                         &&at_outer,
-                                         &&at_capture,
-                                         &&at_element,
-                                         &&at_path,
-                                         &&at_word,
-                                         &&at_op,
-                                         &&at_opOnSlot,
-                                         &&at_numberSlotSlot,
-                                         &&at_numberSlotConstant,
-                                         &&at_numberConstantSlot,
-                                         &&at_numberStackSlot,
-                                         &&at_numberStackConstant,
-                                         &&at_numberConstantStack,
-                                         &&at_numberStackStack,
-                                         &&at_numberSlotSlotInto,
-                                         &&at_numberSlotConstantInto,
-                                         &&at_numberConstantSlotInto,
-                                         &&at_numberStackSlotInto,
-                                         &&at_numberStackConstantInto,
-                                         &&at_numberConstantStackInto,
-                                         &&at_numberStackStackInto,
-                                         &&at_call,
-                                         &&at_tailCall,
-                                         &&at_store,
-                                         &&at_storeElement,
-                                         &&at_thing,
-                                         &&at_makeNamed,
-                                         &&at_exportName,
-                                         &&at_pop,
-                                         &&at_jumpUnless,
-                                         &&at_jump,
-                                         &&at_ret};
-        static_assert(std::size(code) == static_cast<std::size_t>(does::ret) + 1);
+#define unlabelled(shape) &&refused
+#define numberLabels(shape)                                                                        \
+    &&shape##_add, &&shape##_sub, &&shape##_mul, &&shape##_lt, &&shape##_gt, &&shape##_eq,         \
+        &&shape##_ltBranches, &&shape##_gtBranches, &&shape##_eqBranches
+        static constexpr void *code[] = {
+            &&at_constant, &&at_slot, &&at_moveSlot, &&at_outer, &&at_capture, &&at_element,
+            &&at_path, &&at_word, &&at_op, &&at_opOnSlot,
+            // number steps go to labels of their own
+            unlabelled(SlotSlot), unlabelled(SlotConstant), unlabelled(ConstantSlot),
+            unlabelled(StackSlot), unlabelled(StackConstant), unlabelled(ConstantStack),
+            unlabelled(StackStack), unlabelled(SlotSlotInto), unlabelled(SlotConstantInto),
+            unlabelled(ConstantSlotInto), unlabelled(StackSlotInto), unlabelled(StackConstantInto),
+            unlabelled(ConstantStackInto), unlabelled(StackStackInto), &&at_call, &&at_tailCall,
+            &&at_store, &&at_storeElement, &&at_thing, &&at_makeNamed, &&at_exportName, &&at_pop,
+            &&at_jumpUnless, &&at_jump, &&at_ret, numberLabels(SlotSlot),
+            numberLabels(SlotConstant), numberLabels(ConstantSlot), numberLabels(StackSlot),
+            numberLabels(StackConstant), numberLabels(ConstantStack), numberLabels(StackStack),
+            numberLabels(SlotSlotInto), numberLabels(SlotConstantInto),
+            numberLabels(ConstantSlotInto), numberLabels(StackSlotInto),
+            numberLabels(StackConstantInto), numberLabels(ConstantStackInto),
+            numberLabels(StackStackInto)};
+#undef unlabelled
+#undef numberLabels
+        static_assert(std::size(code) == allLabels);
         // the step under way
         const slotStep *s = steps;
         // where a number step's arguments stand, and how many of them on the stack
@@ -219,7 +207,7 @@ class slotRunner {
 #define goTo(step)                                                                                 \
     do {                                                                                           \
         s = (step);                                                                                \
-        goto *code[static_cast<std::size_t>(s->what)];                                             \
+        goto *code[s->label];                                                                      \
     } while (false)
 #define nextStep() goTo(s + 1)
         goTo(s);
@@ -273,12 +261,12 @@ class slotRunner {
         nextStep();
     }
     // The number steps read their arguments where they stand: left and right, the values on
-    // the stack among them, stacked, on top. Two numbers go to what the step does with them, in
-    // each kind of step apart, so that the processor guesses each jump from its own and the
-    // numbers stay where they were read.
+    // the stack among them, stacked, on top. Each kind of them and what it does with two numbers
+    // has code of its own, so that the processor guesses each jump from its own and the numbers
+    // stay where they were read.
 #define pushed(v) pushOn(top, v)
 #define bound(v) (slots[s->slot] = (v))
-#define numbersAt(leftAt, rightAt, onStack, give)                                                  \
+#define numbersThen(leftAt, rightAt, onStack, then)                                                \
     do {                                                                                           \
         left = (leftAt);                                                                           \
         right = (rightAt);                                                                         \
@@ -287,68 +275,39 @@ class slotRunner {
         double a = left->heldNumber(), b = right->heldNumber();                                    \
         /* the argument on the stack, a number, has nothing to let go */                           \
         top -= stacked;                                                                            \
-        using on = slotStep::onTwoNumbers;                                                         \
-        switch (s->numbers) {                                                                      \
-        case on::add:                                                                              \
-            give(numberValue(a + b));                                                              \
-            nextStep();                                                                            \
-        case on::sub:                                                                              \
-            give(numberValue(a - b));                                                              \
-            nextStep();                                                                            \
-        case on::mul:                                                                              \
-            give(numberValue((a) * (b)));                                                          \
-            nextStep();                                                                            \
-        case on::lt:                                                                               \
-            give(boolValue(a < b));                                                                \
-            nextStep();                                                                            \
-        case on::gt:                                                                               \
-            give(boolValue(a > b));                                                                \
-            nextStep();                                                                            \
-        case on::eq:                                                                               \
-            give(boolValue(a == b));                                                               \
-            nextStep();                                                                            \
-        case on::ltBranches:                                                                       \
-            if ((a < b) == s->negated) goTo(s->to);                                                \
-            nextStep();                                                                            \
-        case on::gtBranches:                                                                       \
-            if ((a > b) == s->negated) goTo(s->to);                                                \
-            nextStep();                                                                            \
-        case on::eqBranches:                                                                       \
-            if ((a == b) == s->negated) goTo(s->to);                                               \
-            nextStep();                                                                            \
-        }                                                                                          \
-        __builtin_unreachable();                                                                   \
+        then;                                                                                      \
+        nextStep();                                                                                \
     } while (false)
+#define numberSteps(shape, leftAt, rightAt, onStack, give)                                         \
+    shape##_add : numbersThen(leftAt, rightAt, onStack, give(numberValue(a + b)));                 \
+    shape##_sub : numbersThen(leftAt, rightAt, onStack, give(numberValue(a - b)));                 \
+    shape##_mul : numbersThen(leftAt, rightAt, onStack, give(numberValue((a) * (b))));             \
+    shape##_lt : numbersThen(leftAt, rightAt, onStack, give(boolValue(a < b)));                    \
+    shape##_gt : numbersThen(leftAt, rightAt, onStack, give(boolValue(a > b)));                    \
+    shape##_eq : numbersThen(leftAt, rightAt, onStack, give(boolValue(a == b)));                   \
+    shape##_ltBranches                                                                             \
+        : numbersThen(leftAt, rightAt, onStack, if ((a < b) == s->negated) goTo(s->to));           \
+    shape##_gtBranches                                                                             \
+        : numbersThen(leftAt, rightAt, onStack, if ((a > b) == s->negated) goTo(s->to));           \
+    shape##_eqBranches                                                                             \
+        : numbersThen(leftAt, rightAt, onStack, if ((a == b) == s->negated) goTo(s->to))
         {
-        at_numberSlotSlot:
-            numbersAt(&slots[s->leftSlot], &slots[s->rightSlot], 0, pushed);
-        at_numberSlotSlotInto:
-            numbersAt(&slots[s->leftSlot], &slots[s->rightSlot], 0, bound);
-        at_numberSlotConstant:
-            numbersAt(&slots[s->leftSlot], &s->val, 0, pushed);
-        at_numberSlotConstantInto:
-            numbersAt(&slots[s->leftSlot], &s->val, 0, bound);
-        at_numberConstantSlot:
-            numbersAt(&s->val, &slots[s->rightSlot], 0, pushed);
-        at_numberConstantSlotInto:
-            numbersAt(&s->val, &slots[s->rightSlot], 0, bound);
-        at_numberStackSlot:
-            numbersAt(top - 1, &slots[s->rightSlot], 1, pushed);
-        at_numberStackSlotInto:
-            numbersAt(top - 1, &slots[s->rightSlot], 1, bound);
-        at_numberStackConstant:
-            numbersAt(top - 1, &s->val, 1, pushed);
-        at_numberStackConstantInto:
-            numbersAt(top - 1, &s->val, 1, bound);
-        at_numberConstantStack:
-            numbersAt(&s->val, top - 1, 1, pushed);
-        at_numberConstantStackInto:
-            numbersAt(&s->val, top - 1, 1, bound);
-        at_numberStackStack:
-            numbersAt(top - 2, top - 1, 2, pushed);
-        at_numberStackStackInto:
-            numbersAt(top - 2, top - 1, 2, bound);
-#undef numbersAt
+            numberSteps(SlotSlot, &slots[s->leftSlot], &slots[s->rightSlot], 0, pushed);
+            numberSteps(SlotConstant, &slots[s->leftSlot], &s->val, 0, pushed);
+            numberSteps(ConstantSlot, &s->val, &slots[s->rightSlot], 0, pushed);
+            numberSteps(StackSlot, top - 1, &slots[s->rightSlot], 1, pushed);
+            numberSteps(StackConstant, top - 1, &s->val, 1, pushed);
+            numberSteps(ConstantStack, &s->val, top - 1, 1, pushed);
+            numberSteps(StackStack, top - 2, top - 1, 2, pushed);
+            numberSteps(SlotSlotInto, &slots[s->leftSlot], &slots[s->rightSlot], 0, bound);
+            numberSteps(SlotConstantInto, &slots[s->leftSlot], &s->val, 0, bound);
+            numberSteps(ConstantSlotInto, &s->val, &slots[s->rightSlot], 0, bound);
+            numberSteps(StackSlotInto, top - 1, &slots[s->rightSlot], 1, bound);
+            numberSteps(StackConstantInto, top - 1, &s->val, 1, bound);
+            numberSteps(ConstantStackInto, &s->val, top - 1, 1, bound);
+            numberSteps(StackStackInto, top - 2, top - 1, 2, bound);
+#undef numberSteps
+#undef numbersThen
 #undef pushed
 #undef bound
         notNumbers:
