@@ -265,7 +265,8 @@ class slotRunner {
     // has code of its own, so that the processor guesses each jump from its own and the numbers
     // stay where they were read.
 #define pushed(v) pushOn(top, v)
-#define bound(v) (slots[s->slot] = (v))
+// a number or truth value, made in the slot it takes over, with no value between
+#define bound(v) (slots[s->slot].~value(), new (&slots[s->slot]) value(v))
 #define numbersThen(leftAt, rightAt, onStack, then)                                                \
     do {                                                                                           \
         left = (leftAt);                                                                           \
