@@ -172,12 +172,6 @@ std::int64_t termToInt(std::string_view term, const envs &chain,
 
 } // namespace
 
-// One group of a path: a single term, or a range with either side possibly absent.
-struct pathGroup {
-    pathTerm left, right;
-    bool range = false;
-};
-
 // A name with index path, decoded from its word text: what a lookup or assignment through it
 // would otherwise read again from the text every time.
 struct namePath {
@@ -397,6 +391,8 @@ bool heldAlone(const value &list) {
     return p->refs == 1 && p->run->refs == 1;
 }
 
+} // namespace
+
 // The list with the element at the end of the path replaced. The lists on the path that nothing
 // else holds, an outer part of it, change in place; the others are copied, before anything
 // changes, so that a failure (running out of memory) leaves list as it was. A loop rather than a
@@ -428,6 +424,8 @@ value replacedAlong(value &list, std::span<const std::size_t> positions, value e
     }
     return element;
 }
+
+namespace {
 
 // The list bound to name with the element at the end of the path replaced, changed where it is
 // bound. Nothing converted meanwhile can capture the binding; a result of function shape is
@@ -592,6 +590,13 @@ const value *detail::elementAlongPath(const value &target, const envs &chain) {
         element = &toElements(*element)[static_cast<std::size_t>(k)];
     }
     return standsAsItIs(*element) ? element : nullptr;
+}
+
+wordPath pathOfWord(const value &word) {
+    const textPayload *text = word.textPart();
+    if (!text || !text->path) return {};
+    const namePath &path = *text->path;
+    return {path.name, path.reserved, path.groups};
 }
 
 singleIndex singleIndexOf(const value &word) {

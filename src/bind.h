@@ -97,6 +97,19 @@ struct singleIndex {
 };
 // The single index of a word whose path is decoded and kept on it (keepDecodedPath).
 [[nodiscard]] singleIndex singleIndexOf(const value &word);
+// One group of a path: a single term, or a range with either side possibly absent.
+struct pathGroup {
+    pathTerm left, right;
+    bool range = false;
+};
+// The name and the groups of the index path of a word whose path is decoded and kept on it
+// (keepDecodedPath); no name for a text of no such shape, and no groups for a plain name.
+struct wordPath {
+    const nameEntry *name = nullptr;
+    bool reserved = false;
+    std::span<const pathGroup> groups;
+};
+[[nodiscard]] wordPath pathOfWord(const value &word);
 
 // The reads and the write of an element in place, without the path's general form, which gives
 // the same value, or the error, in every case they leave to it.
@@ -171,6 +184,10 @@ const value *putNumberAt(const singleIndex &index, const value &val, const envs 
 // What an assignment through one index term does to the list value held in list: the list with
 // element k replaced, changed in place when nothing else holds it.
 [[nodiscard]] value replacedAt(value &list, std::size_t k, value element);
+// The same through a path of positions, each one of an element that is a list value but the
+// last: the lists on the path that nothing else holds, an outer part of it, change in place.
+[[nodiscard]] value replacedAlong(value &list, std::span<const std::size_t> positions,
+                                  value element);
 lookup setValue(std::string_view text, value val, const envs &chain);
 lookup setValue(const value &target, value val, const envs &chain);
 // The name that assignAtOnce of target binds directly, as a typed value is given to a plain name

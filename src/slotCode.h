@@ -77,6 +77,7 @@ struct slotStep {
         tailCall,     // the same as the body's last act: its slots take the arguments
         store,        // binds slot to the top value, which stays
         storeElement, // puts the top value in as element term of the list in slot
+        storePath,    // puts the top value in at the end of the index path of the name val
         thing,        // the binding of the name the top value gives, in its place
         makeNamed,    // binds the name below the top value to it, which takes the name's place
         exportName,   // binds the name the top value gives in the global environment too

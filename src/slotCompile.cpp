@@ -139,10 +139,28 @@ class bodyReader {
             return argument(close, out);
         }
         singleIndex index = singleIndexOf(target.item);
-        auto list = index.list && !index.reserved ? slotOf(index.list) : std::nullopt;
+        if (!index.list) return makePath(close, target.item, out);
+        auto list = !index.reserved ? slotOf(index.list) : std::nullopt;
         if (!list || index.term.name == index.list || !term(index.term, out)) return false;
         out.is = node::kind::makeElement;
         out.slot = *list;
+        return argument(close, out);
+    }
+
+    // make through an index path of single terms, each digits or a name the body has a slot for
+    // but the list's own, on a list the body has a slot for.
+    bool makePath(std::size_t close, const value &target, node &out) {
+        wordPath path = pathOfWord(target);
+        auto list = path.name && !path.reserved ? slotOf(path.name) : std::nullopt;
+        if (!list || path.groups.size() < 2) return false;
+        for (const pathGroup &group : path.groups) {
+            node ignored;
+            if (group.range || group.left.name == path.name || !term(group.left, ignored))
+                return false;
+        }
+        out.is = node::kind::makePath;
+        out.slot = *list;
+        out.val = target;
         return argument(close, out);
     }
 

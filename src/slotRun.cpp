@@ -1,8 +1,10 @@
 // The slot code runner: a whole call and the calls it makes, on slots and frames of its own, to
 // its result; or, when it meets what only the passes can do exactly, the call given back as if it
 // had not begun.
+#include <array>
 #include <bit>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -188,8 +190,8 @@ class slotRunner {
             unlabelled(StackStack), unlabelled(SlotSlotInto), unlabelled(SlotConstantInto),
             unlabelled(ConstantSlotInto), unlabelled(StackSlotInto), unlabelled(StackConstantInto),
             unlabelled(ConstantStackInto), unlabelled(StackStackInto), &&at_call, &&at_tailCall,
-            &&at_store, &&at_storeElement, &&at_thing, &&at_makeNamed, &&at_exportName, &&at_pop,
-            &&at_jumpUnless, &&at_jump, &&at_ret, numberLabels(SlotSlot),
+            &&at_store, &&at_storeElement, &&at_storePath, &&at_thing, &&at_makeNamed,
+            &&at_exportName, &&at_pop, &&at_jumpUnless, &&at_jump, &&at_ret, numberLabels(SlotSlot),
             numberLabels(SlotConstant), numberLabels(ConstantSlot), numberLabels(StackSlot),
             numberLabels(StackConstant), numberLabels(ConstantStack), numberLabels(StackStack),
             numberLabels(SlotSlotInto), numberLabels(SlotConstantInto),
@@ -482,6 +484,13 @@ class slotRunner {
         }
         nextStep();
     }
+    at_storePath:
+        values_.setTop(top);
+        why = putAlongPath(*f, slots, *s, top[-1]);
+        if (why != stop::done) goto stops;
+        popOff(top);
+        if (s->keep) pushOn(top, slots[s->slot]);
+        nextStep();
     at_thing:
         values_.setTop(top);
         if (!readNamed(*f, slots, top[-1])) goto givenUp;
@@ -593,6 +602,43 @@ class slotRunner {
             effects_.bindComputed(innermost(), name, top[-1]);
         }
         top[-2] = std::move(top[-1]);
+        return stop::done;
+    }
+
+    // make through an index path of single terms on the list in the step's slot, each term digits
+    // or a slot: the element at the path's end replaced by val, the lists on the way that nothing
+    // else holds changed in place. Any list the path does not lead through, or a position it does
+    // not name, is left to the passes.
+    [[gnu::noinline]] static stop putAlongPath(const slotFrame &f, value *slots, const slotStep &s,
+                                               const value &val) {
+        wordPath path = pathOfWord(s.val);
+        value &list = slots[s.slot];
+        // most paths are short enough for their positions to need no allocation
+        std::array<std::size_t, 8> fewPositions;
+        std::vector<std::size_t> manyPositions;
+        std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
+        if (path.groups.size() > fewPositions.size()) {
+            manyPositions.resize(path.groups.size());
+            positions = manyPositions;
+        }
+        const value *along = &list;
+        for (std::size_t k = 0; k < path.groups.size(); ++k) {
+            const pathTerm &term = path.groups[k].left;
+            std::int64_t at = term.number;
+            if (term.name && !integralTerm(&slots[slotOfName(*f.code, term.name)], at))
+                return stop::giveUp;
+            if (along->tp() != valueType::typeList) return stop::giveUp;
+            const listPayload *p = along->listPart();
+            if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return stop::giveUp;
+            positions[k] = static_cast<std::size_t>(at);
+            along = &p->run->slots[p->from + positions[k]];
+        }
+        value element = elementOf(val);
+        // an element that nests only through its text takes the general assignment
+        if (!nestsAsElement(element)) return stop::refuse;
+        value changed = replacedAlong(list, positions, std::move(element));
+        if (changed.tp() != valueType::typeList) return stop::refuse;
+        list = std::move(changed);
         return stop::done;
     }
 

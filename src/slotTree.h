@@ -25,6 +25,7 @@ struct node {
         call,
         make,
         makeElement,
+        makePath,  // make through an index path of more than one term: the value
         makeNamed, // make of a computed name: the name, then the value
         thing,
         exportName,

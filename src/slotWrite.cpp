@@ -14,10 +14,12 @@ namespace quill {
 namespace {
 
 // A capture copies every binding; thing and export read one by a name computed as they run,
-// and a path reads those it names in an environment made of them all.
+// a path reads those it names in an environment made of them all, and a write through a path
+// reads its terms by their names.
 bool readsBindingsByName(const slotStep &s) {
     return s.what == slotStep::does::capture || s.what == slotStep::does::thing ||
-           s.what == slotStep::does::exportName || s.what == slotStep::does::path;
+           s.what == slotStep::does::exportName || s.what == slotStep::does::path ||
+           s.what == slotStep::does::storePath;
 }
 
 // The step of an operation with a number fast path whose arguments come from left and right.
@@ -144,6 +146,14 @@ class stepWriter {
             slotStep &store = emit(does::store);
             store.keep = keep;
             store.slot = s.slot;
+            return;
+        }
+        case node::kind::makePath: {
+            emitExpression(s.args[0], at);
+            slotStep &store = emit(does::storePath);
+            store.keep = keep;
+            store.slot = s.slot;
+            store.val = s.val;
             return;
         }
         case node::kind::makeElement: {
@@ -391,7 +401,8 @@ class stepWriter {
             bool onSlot = s.what == does::slot || s.what == does::moveSlot ||
                           s.what == does::opOnSlot || s.what == does::element ||
                           s.what == does::store || s.what == does::storeElement ||
-                          bindsItsResult(s.what) || (s.what == does::call && s.viaSlot);
+                          s.what == does::storePath || bindsItsResult(s.what) ||
+                          (s.what == does::call && s.viaSlot);
             if ((onSlot && s.slot == slot) || (s.left == argFrom::slot && s.leftSlot == slot) ||
                 (s.right == argFrom::slot && s.rightSlot == slot) ||
                 (s.what == does::element && s.termIsSlot && s.term == slot) ||
@@ -554,6 +565,7 @@ void settleNumberSteps(std::vector<slotStep> &steps) {
             break;
         case does::store:
         case does::storeElement:
+        case does::storePath:
             if (!s.keep) --held;
             break;
         case does::makeNamed:
