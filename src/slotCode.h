@@ -44,16 +44,17 @@ inline void useGeneralPathsOnly() { detail::generalPathsOnly = true; }
 
 struct slotStep {
     enum class does : std::uint8_t {
-        constant, // pushes value
-        slot,     // pushes a copy of slot
-        moveSlot, // pushes slot itself: its last read before a make binds its name again
-        outer,    // pushes the binding of name in the chain beyond the body's own names
-        capture,  // pushes a list of function shape, val, that captures the body's bindings
-        element,  // pushes element term of the list in slot
-        path,     // pushes what the name with index path val reads in the body's bindings
-        word,     // pushes value, a truth value of a plain name that stands for no function
-        op,       // applies the operation of row to the argc values on top
-        opOnSlot, // applies the operation of row, one that keeps its argument, to slot itself
+        constant,     // pushes value
+        slot,         // pushes a copy of slot
+        moveSlot,     // pushes slot itself: its last read before a make binds its name again
+        outer,        // pushes the binding of name in the chain beyond the body's own names
+        capture,      // pushes a list of function shape, val, that captures the body's bindings
+        element,      // pushes element term of the list in slot
+        path,         // pushes what the name with index path val reads in the body's bindings
+        elementAlong, // the same through the list in slot, each term digits or a slot
+        word,         // pushes value, a truth value of a plain name that stands for no function
+        op,           // applies the operation of row to the argc values on top
+        opOnSlot,     // applies the operation of row, one that keeps its argument, to slot itself
         // an operation with a number fast path whose arguments are read where they stand, left
         // then right: in slots, as constants or on top of the stack
         numberSlotSlot,

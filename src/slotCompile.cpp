@@ -147,21 +147,29 @@ class bodyReader {
         return argument(close, out);
     }
 
-    // make through an index path of single terms, each digits or a name the body has a slot for
-    // but the list's own, on a list the body has a slot for.
+    // make through an index path that slot code walks itself (pathOnSlots).
     bool makePath(std::size_t close, const value &target, node &out) {
-        wordPath path = pathOfWord(target);
-        auto list = path.name && !path.reserved ? slotOf(path.name) : std::nullopt;
-        if (!list || path.groups.size() < 2) return false;
-        for (const pathGroup &group : path.groups) {
-            node ignored;
-            if (group.range || group.left.name == path.name || !term(group.left, ignored))
-                return false;
-        }
+        auto list = pathOnSlots(target);
+        if (!list) return false;
         out.is = node::kind::makePath;
         out.slot = *list;
         out.val = target;
         return argument(close, out);
+    }
+
+    // The slot of the list that a name with an index path of more than one single term reads
+    // through, when the body has a slot for it and each term is digits or a name the body has a
+    // slot for but the list's own; slot code then walks the path itself.
+    std::optional<std::uint32_t> pathOnSlots(const value &word) {
+        wordPath path = pathOfWord(word);
+        auto list = path.name && !path.reserved ? slotOf(path.name) : std::nullopt;
+        if (!list || path.groups.size() < 2) return std::nullopt;
+        for (const pathGroup &group : path.groups) {
+            node ignored;
+            if (group.range || group.left.name == path.name || !term(group.left, ignored))
+                return std::nullopt;
+        }
+        return list;
     }
 
     // An index term: digits, or a name the body has a slot for.
@@ -221,6 +229,10 @@ class bodyReader {
             keepDecodedPath(c.item);
             out.is = node::kind::path;
             out.val = c.item;
+            if (auto along = pathOnSlots(c.item)) {
+                out.is = node::kind::elementAlong;
+                out.slot = *along;
+            }
             return true;
         }
         case cellKind::named:

@@ -183,7 +183,7 @@ class slotRunner {
         &&shape##_ltBranches, &&shape##_gtBranches, &&shape##_eqBranches
         static constexpr void *code[] = {
             &&at_constant, &&at_slot, &&at_moveSlot, &&at_outer, &&at_capture, &&at_element,
-            &&at_path, &&at_word, &&at_op, &&at_opOnSlot,
+            &&at_path, &&at_elementAlong, &&at_word, &&at_op, &&at_opOnSlot,
             // number steps go to labels of their own
             unlabelled(SlotSlot), unlabelled(SlotConstant), unlabelled(ConstantSlot),
             unlabelled(StackSlot), unlabelled(StackConstant), unlabelled(ConstantStack),
@@ -248,6 +248,18 @@ class slotRunner {
         values_.setTop(top);
         if (!pushPath(*f, slots, s->val, top)) goto givenUp;
         ++top;
+        nextStep();
+    at_elementAlong:
+        values_.setTop(top);
+        if (const value *element = alongPath(*f, slots, *s, {})) {
+            value v = standsAsItIs(*element) ? *element : elementValue(*element);
+            if (!settle(v, false)) goto refused;
+            pushOn(top, std::move(v));
+        } else {
+            // what the path does not lead to, the general reading finds, or its error
+            if (!pushPath(*f, slots, s->val, top)) goto givenUp;
+            ++top;
+        }
         nextStep();
     at_capture:
         values_.setTop(top);
@@ -605,6 +617,28 @@ class slotRunner {
         return stop::done;
     }
 
+    // The element at the end of the index path of the name val of step s, of single terms, each
+    // digits or a slot, through the list in its slot, with the positions it takes on the way
+    // when there is room for them; null where a list on the way is not one or a term names no
+    // position in it.
+    static const value *alongPath(const slotFrame &f, const value *slots, const slotStep &s,
+                                  std::span<std::size_t> positions) {
+        wordPath path = pathOfWord(s.val);
+        const value *along = &slots[s.slot];
+        for (std::size_t k = 0; k < path.groups.size(); ++k) {
+            const pathTerm &term = path.groups[k].left;
+            std::int64_t at = term.number;
+            if (term.name && !integralTerm(&slots[slotOfName(*f.code, term.name)], at))
+                return nullptr;
+            if (along->tp() != valueType::typeList) return nullptr;
+            const listPayload *p = along->listPart();
+            if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return nullptr;
+            if (!positions.empty()) positions[k] = static_cast<std::size_t>(at);
+            along = &p->run->slots[p->from + static_cast<std::size_t>(at)];
+        }
+        return along;
+    }
+
     // make through an index path of single terms on the list in the step's slot, each term digits
     // or a slot: the element at the path's end replaced by val, the lists on the way that nothing
     // else holds changed in place. Any list the path does not lead through, or a position it does
@@ -621,18 +655,7 @@ class slotRunner {
             manyPositions.resize(path.groups.size());
             positions = manyPositions;
         }
-        const value *along = &list;
-        for (std::size_t k = 0; k < path.groups.size(); ++k) {
-            const pathTerm &term = path.groups[k].left;
-            std::int64_t at = term.number;
-            if (term.name && !integralTerm(&slots[slotOfName(*f.code, term.name)], at))
-                return stop::giveUp;
-            if (along->tp() != valueType::typeList) return stop::giveUp;
-            const listPayload *p = along->listPart();
-            if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return stop::giveUp;
-            positions[k] = static_cast<std::size_t>(at);
-            along = &p->run->slots[p->from + positions[k]];
-        }
+        if (!alongPath(f, slots, s, positions)) return stop::giveUp;
         value element = elementOf(val);
         // an element that nests only through its text takes the general assignment
         if (!nestsAsElement(element)) return stop::refuse;

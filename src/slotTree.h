@@ -20,6 +20,7 @@ struct node {
         capture,
         element,
         path,
+        elementAlong, // a path that slot code walks itself: the name with its path, on the slot
         word,
         op,
         call,

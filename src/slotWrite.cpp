@@ -19,7 +19,7 @@ namespace {
 bool readsBindingsByName(const slotStep &s) {
     return s.what == slotStep::does::capture || s.what == slotStep::does::thing ||
            s.what == slotStep::does::exportName || s.what == slotStep::does::path ||
-           s.what == slotStep::does::storePath;
+           s.what == slotStep::does::elementAlong || s.what == slotStep::does::storePath;
 }
 
 // The step of an operation with a number fast path whose arguments come from left and right.
@@ -243,6 +243,12 @@ class stepWriter {
         case node::kind::path:
             emit(does::path).val = n.val;
             return;
+        case node::kind::elementAlong: {
+            slotStep &read = emit(does::elementAlong);
+            read.val = n.val;
+            read.slot = n.slot;
+            return;
+        }
         case node::kind::word: {
             slotStep &word = emit(does::word);
             word.name = n.name;
