@@ -141,14 +141,61 @@ std::uint64_t wholeCalls = 0;
 // the passes from now on, as the same would happen again.
 enum class stop : std::uint8_t { done, giveUp, refuse };
 
-class slotRunner {
+// The element at the end of the index path of the name val of step s, of single terms, each
+// digits or a slot, through the list in its slot, with the positions it takes on the way
+// when there is room for them; null where a list on the way is not one or a term names no
+// position in it.
+const value *alongPath(const slotFrame &f, const value *slots, const slotStep &s,
+                       std::span<std::size_t> positions) {
+    wordPath path = pathOfWord(s.val);
+    const value *along = &slots[s.slot];
+    for (std::size_t k = 0; k < path.groups.size(); ++k) {
+        const pathTerm &term = path.groups[k].left;
+        std::int64_t at = term.number;
+        if (term.name && !integralTerm(&slots[slotOfName(*f.code, term.name)], at)) return nullptr;
+        if (along->tp() != valueType::typeList) return nullptr;
+        const listPayload *p = along->listPart();
+        if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return nullptr;
+        if (!positions.empty()) positions[k] = static_cast<std::size_t>(at);
+        along = &p->run->slots[p->from + static_cast<std::size_t>(at)];
+    }
+    return along;
+}
+
+// make through an index path of single terms on the list in the step's slot, each term digits
+// or a slot: the element at the path's end replaced by val, the lists on the way that nothing
+// else holds changed in place. Any list the path does not lead through, or a position it does
+// not name, is left to the passes.
+[[gnu::noinline]] stop putAlongPath(const slotFrame &f, value *slots, const slotStep &s,
+                                    const value &val) {
+    wordPath path = pathOfWord(s.val);
+    value &list = slots[s.slot];
+    // most paths are short enough for their positions to need no allocation
+    std::array<std::size_t, 8> fewPositions;
+    std::vector<std::size_t> manyPositions;
+    std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
+    if (path.groups.size() > fewPositions.size()) {
+        manyPositions.resize(path.groups.size());
+        positions = manyPositions;
+    }
+    if (!alongPath(f, slots, s, positions)) return stop::giveUp;
+    value element = elementOf(val);
+    // an element that nests only through its text takes the general assignment
+    if (!nestsAsElement(element)) return stop::refuse;
+    value changed = replacedAlong(list, positions, std::move(element));
+    if (changed.tp() != valueType::typeList) return stop::refuse;
+    list = std::move(changed);
+    return stop::done;
+}
+
+// What a run of slot code holds beside its steps: the frames and values of the calls under way,
+// what they did beyond them, to be undone, the calls waiting in their frames' places, and the
+// helpers of the steps that are not in the loop.
+class slotRunState {
   public:
-    slotRunner(machine &m, environ *global)
+    slotRunState(machine &m, environ *global)
         : m_(m), values_(m.slotValues), frames_(m.slotFrames), global_(global),
           effects_(global, m.random), run_(++wholeCalls) {}
-
-    // The steps from the first of the innermost frame's code on.
-    stop run(value &result) { return steps(result); }
 
     // Ends every call under way and undoes what they bound in the global environment, latest
     // first, and what they drew from the generator; refused, the body of the innermost is left
@@ -161,6 +208,146 @@ class slotRunner {
         waiting_.clear();
         effects_.undo();
     }
+
+  protected:
+    // thing: the binding of the name that named gives, which takes its place. Out of the loop,
+    // as are the other steps on computed names, which the calls that compute do not run.
+    [[gnu::noinline]] bool readNamed(const slotFrame &f, value *slots, value &named) const {
+        const nameEntry *name = plainNameIn(named);
+        if (!name) return false;
+        const value *found = effects_.ownBinding(f, innermost(), slots, name);
+        if (!found) found = bindingBeyond(f, name, global_);
+        if (!found) return false;
+        named = *found;
+        return true;
+    }
+
+    // make of a computed name: the name below the top value is bound to it, which takes the
+    // name's place; the top, moved out, is left to be popped.
+    [[gnu::noinline]] stop bindNamed(const slotFrame &f, value *slots, value *top) {
+        const nameEntry *name = plainNameIn(top[-2]);
+        if (!name) return stop::giveUp;
+        // a name bound to a function may make a plain name that waits callable
+        if (isFunction(top[-1])) return stop::refuse;
+        if (std::size_t k = slotOfName(*f.code, name); k < f.code->slots) {
+            slots[k] = top[-1];
+        } else {
+            // the function's own name, bound in its call, would stand for something else
+            if (name == f.own) return stop::giveUp;
+            effects_.bindComputed(innermost(), name, top[-1]);
+        }
+        top[-2] = std::move(top[-1]);
+        return stop::done;
+    }
+
+    // export: the binding the call holds for the name that named gives, which takes its place,
+    // is bound in the global environment too.
+    [[gnu::noinline]] stop exportNamed(const slotFrame &f, value *slots, value &named) {
+        const nameEntry *name = plainNameIn(named);
+        const value *found = name ? effects_.ownBinding(f, innermost(), slots, name) : nullptr;
+        if (name && !found && name == f.own) found = &f.func;
+        if (!found) return stop::giveUp;
+        // a name bound to a function may make a plain name that waits callable
+        if (isFunction(*found)) return stop::refuse;
+        named = *found;
+        // inside a loaded file there is no global environment to write into
+        if (global_) {
+            effects_.exportBinding(name, named);
+            // a lookup kept on a step may have found the binding this replaces
+            run_ = ++wholeCalls;
+        }
+        return stop::done;
+    }
+
+    // A colon token of a name with index path other than one term on a slot's list: read as a
+    // lookup reads it in the call's chain, which is made for it, into top.
+    [[gnu::noinline]] bool pushPath(const slotFrame &f, const value *slots, const value &path,
+                                    value *top) const {
+        envs chain{effects_.bindingsOf(f, innermost(), slots), toCaptured(f.func), envRef(global_)};
+        lookup found = getValue(path, chain);
+        if (!found.error.empty() || !settle(found.val, false)) return false;
+        pushOn(top, std::move(found.val));
+        return true;
+    }
+
+    // A name beyond the body's own slots, where a computed name of the frame's comes first.
+    [[gnu::always_inline]] const value *beyond(const slotFrame &f, const slotStep &s) {
+        if (effects_.anyComputed()) [[unlikely]]
+            if (const value *found = effects_.computedIn(innermost(), s.name)) return found;
+        return bindingBeyond(f, s, global_, run_);
+    }
+
+    // Ctrl-C, or in a fuzzing build a spent budget, stops a whole call at its next call, where
+    // the passes, which make it again, notice it too.
+    [[nodiscard]] bool stopsBeforeCall() {
+#ifdef QUILL_STEP_BUDGET
+        if (++m_.steps > QUILL_STEP_BUDGET) return true;
+#endif
+        return interruptRequested();
+    }
+
+    // The innermost frame waits for a call of its own body, which runs in its place, to return to
+    // the step at resume of its code. Its return point says so until no call waits there.
+    void waitInPlace(std::uint32_t resume) {
+        slotFrame &f = frames_.back();
+        if (f.back == waitsInPlace) {
+            waitingCall &last = waiting_.back();
+            if (last.resume == resume && last.code == f.code) {
+                ++last.count;
+                return;
+            }
+        }
+        waiting_.push_back({f.back, resume, f.code, 1});
+        f.back = waitsInPlace;
+    }
+
+    // The position of the innermost frame, whose call the computed names it binds belong to.
+    [[nodiscard]] std::uint32_t innermost() const {
+        return static_cast<std::uint32_t>(frames_.size() - 1);
+    }
+
+    // The nested runs the passes would count for a call step: the call's own and those of the
+    // ifs around it.
+    static std::size_t callDepth(const slotStep &call) { return 1 + call.extraDepth; }
+
+    void dropTo(std::size_t n) {
+        while (values_.size() > n)
+            values_.pop_back();
+    }
+
+    machine &m_;
+    itemStack &values_;
+    std::vector<slotFrame> &frames_;
+    environ *global_;
+    wholeCallEffects effects_;
+    // Calls waiting in their frame's place for calls of the same body, latest last: the frame's
+    // return point before, the step its code goes on at, and how many wait there one inside the
+    // other. Only the innermost frame can wait so, as a call from it starts a frame of its own.
+    static constexpr std::uint32_t waitsInPlace = UINT32_MAX;
+    struct waitingCall {
+        std::uint32_t back = 0;
+        std::uint32_t resume = 0;
+        const slotCode *code = nullptr;
+        std::uint64_t count = 0;
+    };
+    std::vector<waitingCall> waiting_;
+    std::uint64_t run_; // the lookups kept on steps hold in this run
+    // the nested runs the passes would have counted up to the innermost call, at most
+    std::size_t depth_ = 1;
+    // What the operations slot code runs are given: no chain, as they read none, and no source
+    // nor nested run, as they ask for none; the arguments change from call to call.
+    envs noChain_;
+    bool returned_ = false;
+    opContext context_{{}, m_.noSource, noChain_, returned_, m_, m_.nested};
+};
+
+// The loop over the steps of the calls under way.
+class slotRunner : public slotRunState {
+  public:
+    using slotRunState::slotRunState;
+
+    // The steps from the first of the innermost frame's code on.
+    stop run(value &result) { return steps(result); }
 
   private:
     // The values are worked on through top, kept where the processor keeps it best, which
@@ -586,184 +773,6 @@ class slotRunner {
 #undef goTo
 #pragma GCC diagnostic pop
     }
-
-    // thing: the binding of the name that named gives, which takes its place. Out of the loop,
-    // as are the other steps on computed names, which the calls that compute do not run.
-    [[gnu::noinline]] bool readNamed(const slotFrame &f, value *slots, value &named) const {
-        const nameEntry *name = plainNameIn(named);
-        if (!name) return false;
-        const value *found = effects_.ownBinding(f, innermost(), slots, name);
-        if (!found) found = bindingBeyond(f, name, global_);
-        if (!found) return false;
-        named = *found;
-        return true;
-    }
-
-    // make of a computed name: the name below the top value is bound to it, which takes the
-    // name's place; the top, moved out, is left to be popped.
-    [[gnu::noinline]] stop bindNamed(const slotFrame &f, value *slots, value *top) {
-        const nameEntry *name = plainNameIn(top[-2]);
-        if (!name) return stop::giveUp;
-        // a name bound to a function may make a plain name that waits callable
-        if (isFunction(top[-1])) return stop::refuse;
-        if (std::size_t k = slotOfName(*f.code, name); k < f.code->slots) {
-            slots[k] = top[-1];
-        } else {
-            // the function's own name, bound in its call, would stand for something else
-            if (name == f.own) return stop::giveUp;
-            effects_.bindComputed(innermost(), name, top[-1]);
-        }
-        top[-2] = std::move(top[-1]);
-        return stop::done;
-    }
-
-    // The element at the end of the index path of the name val of step s, of single terms, each
-    // digits or a slot, through the list in its slot, with the positions it takes on the way
-    // when there is room for them; null where a list on the way is not one or a term names no
-    // position in it.
-    static const value *alongPath(const slotFrame &f, const value *slots, const slotStep &s,
-                                  std::span<std::size_t> positions) {
-        wordPath path = pathOfWord(s.val);
-        const value *along = &slots[s.slot];
-        for (std::size_t k = 0; k < path.groups.size(); ++k) {
-            const pathTerm &term = path.groups[k].left;
-            std::int64_t at = term.number;
-            if (term.name && !integralTerm(&slots[slotOfName(*f.code, term.name)], at))
-                return nullptr;
-            if (along->tp() != valueType::typeList) return nullptr;
-            const listPayload *p = along->listPart();
-            if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return nullptr;
-            if (!positions.empty()) positions[k] = static_cast<std::size_t>(at);
-            along = &p->run->slots[p->from + static_cast<std::size_t>(at)];
-        }
-        return along;
-    }
-
-    // make through an index path of single terms on the list in the step's slot, each term digits
-    // or a slot: the element at the path's end replaced by val, the lists on the way that nothing
-    // else holds changed in place. Any list the path does not lead through, or a position it does
-    // not name, is left to the passes.
-    [[gnu::noinline]] static stop putAlongPath(const slotFrame &f, value *slots, const slotStep &s,
-                                               const value &val) {
-        wordPath path = pathOfWord(s.val);
-        value &list = slots[s.slot];
-        // most paths are short enough for their positions to need no allocation
-        std::array<std::size_t, 8> fewPositions;
-        std::vector<std::size_t> manyPositions;
-        std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
-        if (path.groups.size() > fewPositions.size()) {
-            manyPositions.resize(path.groups.size());
-            positions = manyPositions;
-        }
-        if (!alongPath(f, slots, s, positions)) return stop::giveUp;
-        value element = elementOf(val);
-        // an element that nests only through its text takes the general assignment
-        if (!nestsAsElement(element)) return stop::refuse;
-        value changed = replacedAlong(list, positions, std::move(element));
-        if (changed.tp() != valueType::typeList) return stop::refuse;
-        list = std::move(changed);
-        return stop::done;
-    }
-
-    // export: the binding the call holds for the name that named gives, which takes its place,
-    // is bound in the global environment too.
-    [[gnu::noinline]] stop exportNamed(const slotFrame &f, value *slots, value &named) {
-        const nameEntry *name = plainNameIn(named);
-        const value *found = name ? effects_.ownBinding(f, innermost(), slots, name) : nullptr;
-        if (name && !found && name == f.own) found = &f.func;
-        if (!found) return stop::giveUp;
-        // a name bound to a function may make a plain name that waits callable
-        if (isFunction(*found)) return stop::refuse;
-        named = *found;
-        // inside a loaded file there is no global environment to write into
-        if (global_) {
-            effects_.exportBinding(name, named);
-            // a lookup kept on a step may have found the binding this replaces
-            run_ = ++wholeCalls;
-        }
-        return stop::done;
-    }
-
-    // A colon token of a name with index path other than one term on a slot's list: read as a
-    // lookup reads it in the call's chain, which is made for it, into top.
-    [[gnu::noinline]] bool pushPath(const slotFrame &f, const value *slots, const value &path,
-                                    value *top) const {
-        envs chain{effects_.bindingsOf(f, innermost(), slots), toCaptured(f.func), envRef(global_)};
-        lookup found = getValue(path, chain);
-        if (!found.error.empty() || !settle(found.val, false)) return false;
-        pushOn(top, std::move(found.val));
-        return true;
-    }
-
-    // A name beyond the body's own slots, where a computed name of the frame's comes first.
-    [[gnu::always_inline]] const value *beyond(const slotFrame &f, const slotStep &s) {
-        if (effects_.anyComputed()) [[unlikely]]
-            if (const value *found = effects_.computedIn(innermost(), s.name)) return found;
-        return bindingBeyond(f, s, global_, run_);
-    }
-
-    // Ctrl-C, or in a fuzzing build a spent budget, stops a whole call at its next call, where
-    // the passes, which make it again, notice it too.
-    [[nodiscard]] bool stopsBeforeCall() {
-#ifdef QUILL_STEP_BUDGET
-        if (++m_.steps > QUILL_STEP_BUDGET) return true;
-#endif
-        return interruptRequested();
-    }
-
-    // The innermost frame waits for a call of its own body, which runs in its place, to return to
-    // the step at resume of its code. Its return point says so until no call waits there.
-    void waitInPlace(std::uint32_t resume) {
-        slotFrame &f = frames_.back();
-        if (f.back == waitsInPlace) {
-            waitingCall &last = waiting_.back();
-            if (last.resume == resume && last.code == f.code) {
-                ++last.count;
-                return;
-            }
-        }
-        waiting_.push_back({f.back, resume, f.code, 1});
-        f.back = waitsInPlace;
-    }
-
-    // The position of the innermost frame, whose call the computed names it binds belong to.
-    [[nodiscard]] std::uint32_t innermost() const {
-        return static_cast<std::uint32_t>(frames_.size() - 1);
-    }
-
-    // The nested runs the passes would count for a call step: the call's own and those of the
-    // ifs around it.
-    static std::size_t callDepth(const slotStep &call) { return 1 + call.extraDepth; }
-
-    void dropTo(std::size_t n) {
-        while (values_.size() > n)
-            values_.pop_back();
-    }
-
-    machine &m_;
-    itemStack &values_;
-    std::vector<slotFrame> &frames_;
-    environ *global_;
-    wholeCallEffects effects_;
-    // Calls waiting in their frame's place for calls of the same body, latest last: the frame's
-    // return point before, the step its code goes on at, and how many wait there one inside the
-    // other. Only the innermost frame can wait so, as a call from it starts a frame of its own.
-    static constexpr std::uint32_t waitsInPlace = UINT32_MAX;
-    struct waitingCall {
-        std::uint32_t back = 0;
-        std::uint32_t resume = 0;
-        const slotCode *code = nullptr;
-        std::uint64_t count = 0;
-    };
-    std::vector<waitingCall> waiting_;
-    std::uint64_t run_; // the lookups kept on steps hold in this run
-    // the nested runs the passes would have counted up to the innermost call, at most
-    std::size_t depth_ = 1;
-    // What the operations slot code runs are given: no chain, as they read none, and no source
-    // nor nested run, as they ask for none; the arguments change from call to call.
-    envs noChain_;
-    bool returned_ = false;
-    opContext context_{{}, m_.noSource, noChain_, returned_, m_, m_.nested};
 };
 
 } // namespace
