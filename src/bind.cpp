@@ -468,14 +468,8 @@ lookup assignThrough(const namePath &path, const value &target, value val, const
         const value *old = current.find(path.name);
         if (!old) return failed(msg::set, msg::nameNotFound, path.name->text);
         // every check comes first, so a failed assignment leaves the binding as it was
-        // most paths are short enough for their positions to need no allocation
-        std::array<std::size_t, 8> fewPositions;
-        std::vector<std::size_t> manyPositions;
-        std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
-        if (path.groups.size() > fewPositions.size()) {
-            manyPositions.resize(path.groups.size());
-            positions = manyPositions;
-        }
+        positionsRoom room(path.groups.size());
+        std::span<std::size_t> positions = room.all();
         bool elementsOnly = pathPositions(*old, path.groups, chain, path.name, positions);
         value element = elementOf(val);
         if (elementsOnly && nestsAsElement(element)) {

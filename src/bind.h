@@ -1,6 +1,7 @@
 // Environments: lookup and assignment with index paths, namespace commands, workspace files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -184,6 +185,24 @@ const value *putNumberAt(const singleIndex &index, const value &val, const envs 
 // What an assignment through one index term does to the list value held in list: the list with
 // element k replaced, changed in place when nothing else holds it.
 [[nodiscard]] value replacedAt(value &list, std::size_t k, value element);
+// Room for the positions of a path: most paths are short enough for them to need no allocation.
+class positionsRoom {
+  public:
+    explicit positionsRoom(std::size_t count) : positions_(few_.data(), count) {
+        if (count > few_.size()) {
+            many_.resize(count);
+            positions_ = many_;
+        }
+    }
+    positionsRoom(const positionsRoom &) = delete;
+    positionsRoom &operator=(const positionsRoom &) = delete;
+    [[nodiscard]] std::span<std::size_t> all() const { return positions_; }
+
+  private:
+    std::array<std::size_t, 8> few_{};
+    std::vector<std::size_t> many_;
+    std::span<std::size_t> positions_;
+};
 // The same through a path of positions, each one of an element that is a list value but the
 // last: the lists on the path that nothing else holds, an outer part of it, change in place.
 [[nodiscard]] value replacedAlong(value &list, std::span<const std::size_t> positions,

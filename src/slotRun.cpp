@@ -1,7 +1,6 @@
 // The slot code runner: a whole call and the calls it makes, on slots and frames of its own, to
 // its result; or, when it meets what only the passes can do exactly, the call given back as if it
 // had not begun.
-#include <array>
 #include <bit>
 #include <new>
 #include <span>
@@ -170,14 +169,8 @@ const value *alongPath(const slotFrame &f, const value *slots, const slotStep &s
                                     const value &val) {
     wordPath path = pathOfWord(s.val);
     value &list = slots[s.slot];
-    // most paths are short enough for their positions to need no allocation
-    std::array<std::size_t, 8> fewPositions;
-    std::vector<std::size_t> manyPositions;
-    std::span<std::size_t> positions(fewPositions.data(), path.groups.size());
-    if (path.groups.size() > fewPositions.size()) {
-        manyPositions.resize(path.groups.size());
-        positions = manyPositions;
-    }
+    positionsRoom room(path.groups.size());
+    std::span<std::size_t> positions = room.all();
     if (!alongPath(f, slots, s, positions)) return stop::giveUp;
     value element = elementOf(val);
     // an element that nests only through its text takes the general assignment
