@@ -151,7 +151,11 @@ const value *alongPath(const slotFrame &f, const value *slots, const slotStep &s
     for (std::size_t k = 0; k < path.groups.size(); ++k) {
         const pathTerm &term = path.groups[k].left;
         std::int64_t at = term.number;
-        if (term.name && !integralTerm(&slots[slotOfName(*f.code, term.name)], at)) return nullptr;
+        if (term.name) {
+            // the compiler found a slot for each name of the path's terms
+            std::size_t held = slotOfName(*f.code, term.name);
+            if (held >= f.code->slots || !integralTerm(&slots[held], at)) return nullptr;
+        }
         if (along->tp() != valueType::typeList) return nullptr;
         const listPayload *p = along->listPart();
         if (at < 0 || static_cast<std::uint64_t>(at) >= p->to - p->from) return nullptr;
