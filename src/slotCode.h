@@ -166,16 +166,21 @@ struct slotStep {
 }
 
 // The runner's code for a step: what it does, but for a number step, which has code of its own
-// for each of the kinds and what it does with two numbers, after those of the others.
+// for each of the kinds and what it does with two numbers, after those of the others; and last,
+// a tail call that starts its body again with all its arguments in their slots already, which
+// then has nothing to move.
 inline constexpr std::size_t numberOps =
     static_cast<std::size_t>(slotStep::onTwoNumbers::eqBranches) + 1;
 inline constexpr std::size_t numberKinds =
     static_cast<std::size_t>(slotStep::does::numberStackStackInto) -
     static_cast<std::size_t>(slotStep::does::numberSlotSlot) + 1;
-inline constexpr std::size_t allLabels =
+inline constexpr std::size_t restartInPlaceLabel =
     static_cast<std::size_t>(slotStep::does::ret) + 1 + numberKinds * numberOps;
+inline constexpr std::size_t allLabels = restartInPlaceLabel + 1;
 static_assert(allLabels <= 256);
 [[nodiscard]] constexpr std::uint8_t runLabel(const slotStep &s) {
+    if (s.what == slotStep::does::tailCall && s.restarts && s.restartMoves == 0 && !s.restartUnsets)
+        return static_cast<std::uint8_t>(restartInPlaceLabel);
     if (!isNumberStep(s.what)) return static_cast<std::uint8_t>(s.what);
     std::size_t kind =
         static_cast<std::size_t>(s.what) - static_cast<std::size_t>(slotStep::does::numberSlotSlot);

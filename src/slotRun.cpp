@@ -381,7 +381,7 @@ class slotRunner : public slotRunState {
             numberLabels(SlotSlotInto), numberLabels(SlotConstantInto),
             numberLabels(ConstantSlotInto), numberLabels(StackSlotInto),
             numberLabels(StackConstantInto), numberLabels(ConstantStackInto),
-            numberLabels(StackStackInto)};
+            numberLabels(StackStackInto), &&at_restartInPlace};
 #undef unlabelled
 #undef numberLabels
         static_assert(std::size(code) == allLabels);
@@ -557,6 +557,15 @@ class slotRunner : public slotRunState {
         if (s->branches) goto at_jumpUnless;
         if (bindsItsResult(s->what)) goto at_store;
         nextStep();
+    at_restartInPlace:
+        if (s->name == f->own) [[likely]] {
+            // the same body again, its arguments in their slots already
+            if (stopsBeforeCall()) goto givenUp;
+            if (effects_.anyComputed()) [[unlikely]]
+                effects_.endCallsFrom(innermost());
+            goTo(s->to);
+        }
+        goto at_call;
     at_tailCall:
         if (s->restarts && s->name == f->own) [[likely]] {
             // the same body again, with nothing held beyond its slots but the arguments, in a new
