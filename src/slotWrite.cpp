@@ -66,6 +66,14 @@ class stepWriter {
         steps_.emplace_back().what = what;
         return steps_.back();
     }
+    // A step that binds the value on top to the slot of make s, keep telling whether the value
+    // stays as the statement's.
+    slotStep &emitStore(slotStep::does what, const node &s, bool keep) {
+        slotStep &store = emit(what);
+        store.keep = keep;
+        store.slot = s.slot;
+        return store;
+    }
     [[nodiscard]] std::uint32_t here() const { return static_cast<std::uint32_t>(steps_.size()); }
 
     // The statements of a list; keep: its value, that of its last statement, is kept, where
@@ -143,24 +151,16 @@ class stepWriter {
             emitExpression(s.args[0], at);
             moveLastRead(from, s.slot);
             if (!keep && bindsResultTo(from, s.slot)) return;
-            slotStep &store = emit(does::store);
-            store.keep = keep;
-            store.slot = s.slot;
+            emitStore(does::store, s, keep);
             return;
         }
-        case node::kind::makePath: {
+        case node::kind::makePath:
             emitExpression(s.args[0], at);
-            slotStep &store = emit(does::storePath);
-            store.keep = keep;
-            store.slot = s.slot;
-            store.val = s.val;
+            emitStore(does::storePath, s, keep).val = s.val;
             return;
-        }
         case node::kind::makeElement: {
             emitExpression(s.args[0], at);
-            slotStep &store = emit(does::storeElement);
-            store.keep = keep;
-            store.slot = s.slot;
+            slotStep &store = emitStore(does::storeElement, s, keep);
             store.termIsSlot = s.termIsSlot;
             store.term = s.term;
             return;
